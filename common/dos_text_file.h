@@ -1,0 +1,58 @@
+// DOS text files. Reading: a line ends at CR, an LF right after it belongs to the line end, a
+// lone LF is an ordinary character, Ctrl-Z ends the file, and a line longer than the text that
+// receives it is cut, the rest skipped. Writing: CR LF after every line, no end-of-file mark,
+// through a 10240-byte buffer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t dosTextBufferSize = 10240;
+
+struct DosTextReader {
+    int fd = -1;
+    std::string place;  // operation and file name, for the run-time error report
+    std::vector<char> buffer;
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    bool physicalEnd = false;
+};
+
+// Opens a file for reading; returns 0 or the DOS error number. A directory cannot be opened.
+int openDosText(DosTextReader& reader, const std::string& name, std::string place);
+// Reads from bytes in memory instead of a file.
+void openDosTextBytes(DosTextReader& reader, std::string_view bytes);
+// True at the physical end of the file or at a Ctrl-Z.
+bool endOfDosText(DosTextReader& reader);
+// The next line, cut to maxLength characters; the rest of the line and its end are skipped.
+std::string readDosLine(DosTextReader& reader, std::size_t maxLength);
+// The same into `line`, whose storage is reused from line to line.
+void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
+void closeDosText(DosTextReader& reader);
+
+// A file being written to replace `name`: the lines go to a new file in the same directory,
+// which takes the old one's place only when it is complete and on the disk. Until then, and
+// whatever fails, the old file stays exactly as it was and no new file is left behind.
+struct DosTextWriter {
+    int fd = -1;
+    std::string place;
+    std::string target;     // the file to replace (a symbolic link is followed to its target)
+    std::string tempName;
+    std::vector<char> buffer;
+    std::size_t used = 0;
+    unsigned mode = 0644;
+    DosTextWriter() = default;
+    DosTextWriter(const DosTextWriter&) = delete;
+    DosTextWriter& operator=(const DosTextWriter&) = delete;
+    ~DosTextWriter();
+};
+
+// A failure is the run-time error stop, named by `place`. A file without any write permission
+// bit is read-only, as under DOS, and is refused with error 5.
+void createDosText(DosTextWriter& writer, const std::string& name, std::string place);
+void writeDosLine(DosTextWriter& writer, std::string_view line);
+void closeDosText(DosTextWriter& writer);
+
+// For signal handlers: removes a new file that is still being written. Async-signal-safe.
+void removeUnfinishedDosText();

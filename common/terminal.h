@@ -1,0 +1,35 @@
+// The one seam between the programs and the user: a real terminal, or, in tests, a script of
+// keys and nothing shown.
+#pragma once
+
+#include <cstdint>
+
+#include "common/console.h"
+
+// A key press as the PC keyboard delivered it: a character code, or, for a key without a
+// character (function and cursor keys), its scan code with `extended` set.
+struct KeyEvent {
+    uint8_t code = 0;
+    bool extended = false;
+    bool operator==(const KeyEvent&) const = default;
+};
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Brings the user's screen up to date with the console; sends nothing when nothing changed.
+    virtual void show(Console& console) = 0;
+    // The same, but at most about 30 times a second, so that a fast loop never waits on the
+    // terminal; the next show() brings the screen fully up to date.
+    virtual void showWhenDue(Console& console) = 0;
+    // Shows the console, then waits for one key press (no time-out).
+    virtual KeyEvent readKey(Console& console) = 0;
+};
+
+// Where there is no terminal at all (a cron job, CI): nothing is shown and no key comes.
+class NoTerminal : public Terminal {
+public:
+    void show(Console&) override {}
+    void showWhenDue(Console&) override {}
+    KeyEvent readKey(Console& console) override;
+};

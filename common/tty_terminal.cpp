@@ -1,0 +1,3 @@
+#include "common/tty_terminal.h"
+
+std::unique_ptr<Terminal> openTtyTerminal(ScreenUse) { return nullptr; }

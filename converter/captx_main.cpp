@@ -1,0 +1,14 @@
+#include "common/platform.h"
+#include "converter/converter.h"
+
+int main(int argc, char** argv) {
+    Console console;
+    NoTerminal noTerminal;
+    auto tty = openTtyTerminal(ScreenUse::normalScreen);
+    Terminal& terminal = tty ? *tty : noTerminal;
+    return runProgram([&] { runConverter(console, terminal, joinCommandTail(argc, argv)); },
+                      [&] {
+                          terminal.show(console);
+                          tty.reset();
+                      });
+}

@@ -1,0 +1,4 @@
+#include "common/run_error.h"
+#include "setup/setup.h"
+
+void runSetup(Console&, Terminal&) { endProgram(0); }

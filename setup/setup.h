@@ -1,0 +1,8 @@
+// vtwcfg, the settings program: edits konphig.sys on an 80 x 25 colour text screen.
+#pragma once
+
+#include "common/console.h"
+#include "common/terminal.h"
+
+// The whole program; ends it (ProgramEnd) on F3, F5 or a run-time error.
+void runSetup(Console& console, Terminal& terminal);

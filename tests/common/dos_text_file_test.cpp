@@ -1,0 +1,178 @@
+#include "common/dos_text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/run_error.h"
+
+namespace {
+
+std::vector<std::string> readAll(std::string_view bytes, std::size_t maxLength) {
+    DosTextReader reader;
+    openDosTextBytes(reader, bytes);
+    std::vector<std::string> lines;
+    while (!endOfDosText(reader)) lines.push_back(readDosLine(reader, maxLength));
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vtw-dos-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir);
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    std::size_t fileCount() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+    }
+    std::filesystem::path dir;
+};
+
+}  // namespace
+
+TEST(DosTextReader, LineEndsCtrlZAndCutting) {
+    struct Case {
+        std::string bytes;
+        std::size_t max;
+        Lines lines;
+    } cases[] = {
+        {"", 80, {}},
+        {"a\r\nb\r\n", 80, {"a", "b"}},
+        {"a\rb\r", 80, {"a", "b"}},
+        {"a\nb\r\nc", 80, {"a\nb", "c"}},  // a lone LF is an ordinary character
+        {"a\r\r\nb", 80, {"a", "", "b"}},
+        {"a\r\n\x1a" "b\r\n", 80, {"a"}},    // Ctrl-Z at a line start adds no line
+        {"a\r\nbc\x1a" "d\r\n", 80, {"a", "bc"}},
+        {"abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+        {"abcdef", 3, {"abc"}},
+        {std::string("a\0b\r\n", 5), 80, {std::string("a\0b", 3)}},
+        {"\r\n\r\n", 80, {"", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readAll(c.bytes, c.max), c.lines) << c.bytes;
+}
+
+TEST_F(ScratchDir, ReadsLongLinesAcrossBufferRefills) {
+    std::string longLine(3 * dosTextBufferSize + 7, 'x');
+    std::ofstream(path("in.txt"), std::ios::binary) << longLine << "\r\nnext\r\n";
+    DosTextReader reader;
+    ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+    EXPECT_EQ(readDosLine(reader, 80), std::string(80, 'x'));
+    EXPECT_EQ(readDosLine(reader, 80), "next");
+    EXPECT_TRUE(endOfDosText(reader));
+    closeDosText(reader);
+}
+
+TEST_F(ScratchDir, OpenReportsDosErrors) {
+    DosTextReader reader;
+    EXPECT_EQ(openDosText(reader, path("missing"), "test"), fileNotFound);
+    EXPECT_EQ(openDosText(reader, path("nodir/file"), "test"), fileNotFound);
+    EXPECT_EQ(openDosText(reader, dir.string(), "test"), accessDenied);
+    std::ofstream(path("plain")) << "x";
+    EXPECT_EQ(openDosText(reader, path("plain") + "/file", "test"), pathNotFound);
+}
+
+TEST_F(ScratchDir, WritesCrLfLinesAndReplacesKeepingMode) {
+    std::ofstream(path("out.txt")) << "old";
+    ::chmod(path("out.txt").c_str(), 0640);
+    {
+        DosTextWriter writer;
+        createDosText(writer, path("out.txt"), "test out.txt");
+        writeDosLine(writer, "xyz");
+        writeDosLine(writer, "");
+        closeDosText(writer);
+    }
+    EXPECT_EQ(slurp(path("out.txt")), "xyz\r\n\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path("out.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(ScratchDir, LargeOutputCrossesTheBuffer) {
+    std::string expected;
+    {
+        DosTextWriter writer;
+        createDosText(writer, path("big.txt"), "test");
+        for (int i = 0; i < 5000; ++i) {
+            std::string line(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+            writeDosLine(writer, line);
+            expected += line + "\r\n";
+        }
+        writeDosLine(writer, std::string(3 * dosTextBufferSize, 'q'));
+        expected += std::string(3 * dosTextBufferSize, 'q') + "\r\n";
+        closeDosText(writer);
+    }
+    EXPECT_EQ(slurp(path("big.txt")), expected);
+}
+
+TEST_F(ScratchDir, ReadOnlyFileIsRefusedAndKept) {
+    std::ofstream(path("ro.txt")) << "keep";
+    ::chmod(path("ro.txt").c_str(), 0444);
+    DosTextWriter writer;
+    try {
+        createDosText(writer, path("ro.txt"), "save ro.txt");
+        FAIL() << "a read-only file was opened for writing";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.exitStatus, accessDenied);
+        EXPECT_EQ(end.report, "Runtime error 005 at save ro.txt.");
+    }
+    EXPECT_EQ(slurp(path("ro.txt")), "keep");
+    EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(ScratchDir, UnfinishedFileLeavesTheOldOneAndNoTrace) {
+    std::ofstream(path("f.txt")) << "old";
+    {
+        DosTextWriter writer;
+        createDosText(writer, path("f.txt"), "test");
+        writeDosLine(writer, "half");
+        EXPECT_EQ(fileCount(), 2u);
+    }  // abandoned, as when an error stop unwinds
+    EXPECT_EQ(slurp(path("f.txt")), "old");
+    EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(ScratchDir, DirectoryAndMissingDirectoryTargets) {
+    std::filesystem::create_directory(path("sub"));
+    for (auto [name, error] : {std::pair{path("sub"), int{accessDenied}},
+                               std::pair{path("nodir/x.txt"), int{pathNotFound}}}) {
+        DosTextWriter writer;
+        try {
+            createDosText(writer, name, "test");
+            FAIL() << name;
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.exitStatus, error) << name;
+        }
+    }
+}
+
+TEST_F(ScratchDir, SymbolicLinkIsWrittenThrough) {
+    std::ofstream(path("real.txt")) << "old";
+    std::filesystem::create_symlink("real.txt", path("link.txt"));
+    {
+        DosTextWriter writer;
+        createDosText(writer, path("link.txt"), "test");
+        writeDosLine(writer, "new");
+        closeDosText(writer);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
+    EXPECT_EQ(slurp(path("real.txt")), "new\r\n");
+}

@@ -1,0 +1,1 @@
+#include "textwin/textwin.h"

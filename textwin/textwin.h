@@ -1,0 +1,57 @@
+// Text windows: framed pop-up windows stacked over the text screen, whose covered cells are
+// saved and given back, and the routines that read and write screen cells directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+
+// Direct screen memory access, relative to the console's current window; positions 1-based.
+void writeTextAt(Console& console, uint8_t column, uint8_t row, std::string_view text, uint8_t attr);
+void writeCharRun(Console& console, uint8_t column, uint8_t row, uint8_t count, uint8_t ch,
+                  uint8_t attr);
+void fillWindow(Console& console, uint8_t ch, uint8_t attr);
+void saveWindowCells(const Console& console, uint8_t* buffer);
+void restoreWindowCells(Console& console, const uint8_t* buffer);
+uint16_t windowCellsSize(const Console& console);
+
+// The eight characters of a frame style: top-left, top, top-right, left, right, bottom-left,
+// bottom, bottom-right.
+struct FrameChars {
+    uint8_t c[8];
+};
+extern const FrameChars singleFrame;
+extern const FrameChars doubleFrame;
+
+struct WindowState {
+    WindowRect bounds;
+    uint8_t cursorColumn = 1;
+    uint8_t cursorRow = 1;
+    uint8_t textAttr = 0x07;
+};
+
+struct ScreenWindow;  // one open window; owned by the stack
+
+// The stack of open pop-up windows; empty at the start.
+struct WindowStack {
+    ScreenWindow* top = nullptr;
+    WindowStack() = default;
+    WindowStack(const WindowStack&) = delete;
+    WindowStack& operator=(const WindowStack&) = delete;
+    ~WindowStack();  // frees whatever is still open, without touching the screen
+};
+
+void openWindow(Console& console, WindowStack& stack, uint8_t left, uint8_t top, uint8_t right,
+                uint8_t bottom, std::string_view title, uint8_t titleAttr, uint8_t frameAttr);
+void closeWindow(Console& console, WindowStack& stack);
+void openHelpWindow(Console& console, WindowStack& stack, std::string_view title);
+void setWindowActive(Console& console, WindowStack& stack, bool active);
+void drawFrame(Console& console, std::string_view title, const FrameChars& chars, uint8_t titleAttr,
+               uint8_t frameAttr);
+void expandOverFrame(Console& console);
+void saveWindowState(const Console& console, WindowState& state);
+void restoreWindowState(Console& console, const WindowState& state);
+// How many windows are open.
+int openWindowCount(const WindowStack& stack);
