@@ -1,0 +1,34 @@
+// The state that the settings program's screens share. It lives in one place, so that a test
+// can start from a fresh one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/console.h"
+#include "common/terminal.h"
+#include "textwin/textwin.h"
+
+constexpr int settingsLineCount = 20;
+constexpr std::size_t settingsLineLength = 25;
+
+struct Setup {
+    Console& console;
+    Terminal& terminal;
+    // The settings lines 1 to 20 of konphig.sys, each at most 25 characters; use settingsLine().
+    std::array<std::string, settingsLineCount> settingsLines{};
+    KeyEvent currentKey;
+    bool saveRequested = false;
+    int16_t activeScreen = 1;         // 1 settings screen, 2 custom colour screen
+    uint8_t selectedItem = 1;         // 1 to 5
+    uint8_t selectedColourItem = 1;   // 1 to 4
+    uint8_t entryColumn = 1;          // where the text entry field writes next
+    uint8_t entryRow = 1;
+    WindowStack windows;
+
+    Setup(Console& c, Terminal& t) : console(c), terminal(t) {}
+};
+
+// Settings line k, 1 to 20.
+inline std::string& settingsLine(Setup& setup, int k) { return setup.settingsLines[k - 1]; }
