@@ -22,6 +22,12 @@ constexpr uint8_t end = 0x4F;
 constexpr uint8_t down = 0x50;
 }  // namespace scan
 
+// Character codes of the plain keys the program acts on.
+namespace charCode {
+constexpr uint8_t backspace = 8;
+constexpr uint8_t enter = 13;
+}  // namespace charCode
+
 // Waits for one key press and stores it in `event`.
 void readKeyEvent(Setup& setup, KeyEvent& event);
 // Text entry at (entryColumn, entryRow); at most maxLen - 1 characters. No text when F3 ended it.

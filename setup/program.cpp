@@ -1,4 +1,22 @@
 #include "common/run_error.h"
+#include "setup/header.h"
+#include "setup/settings_file.h"
+#include "setup/settings_screen.h"
 #include "setup/setup.h"
 
-void runSetup(Console&, Terminal&) { endProgram(0); }
+void runSetup(Setup& setup) {
+    // A fresh Setup has no pop-up window open.
+    setTextMode(setup.console, 3);
+    setup.saveRequested = false;
+    loadSettings(setup);
+    for (;;) {
+        drawScreenHeader(setup.console);
+        drawSettingsItems(setup);
+        runSettingsSelection(setup);
+    }
+}
+
+void runSetup(Console& console, Terminal& terminal) {
+    Setup setup(console, terminal);
+    runSetup(setup);
+}

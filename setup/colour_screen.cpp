@@ -1,0 +1,57 @@
+#include "setup/colour_screen.h"
+
+#include <array>
+#include <string_view>
+
+#include "setup/header.h"
+#include "setup/keys.h"
+#include "setup/selection.h"
+#include "setup/settings_file.h"
+
+namespace {
+
+constexpr int colourItemCount = 4;
+constexpr std::array<std::string_view, colourItemCount> colourLabels = {
+    "Border Color..........",
+    "First Plot Color......",
+    "Second Plot Color.....",
+    "Volume Plot Color.....",
+};
+constexpr std::array<std::string_view, 9> colourCycle = {
+    "YELLOW", "WHITE", "BLUE", "GREEN", "CYAN", "BROWN", "RED", "MAGENTA", "LIGHTRED",
+};
+
+// Colour item k shows settings line 5 + k.
+int lineOfColourItem(int k) {
+    return line::customBorder - 1 + k;
+}
+
+std::array<std::string, colourItemCount> buildColourItems(Setup& setup) {
+    std::array<std::string, colourItemCount> items;
+    for (int k = 1; k <= colourItemCount; ++k)
+        items[k - 1] = itemText(colourLabels[k - 1], settingsLine(setup, lineOfColourItem(k)));
+    return items;
+}
+
+}  // namespace
+
+void drawColourScreen(Setup& setup) {
+    setup.activeScreen = 2;
+    drawScreenHeader(setup.console);
+    const auto items = buildColourItems(setup);
+    for (int k = 1; k <= colourItemCount; ++k) writeItem(setup.console, k, items[k - 1], itemAttr);
+}
+
+void runColourSelection(Setup& setup) {
+    hideCursor(setup.console);
+    const auto items = buildColourItems(setup);
+    for (;;) {
+        selectionStep(setup, setup.selectedColourItem, items);
+        const KeyEvent key = setup.currentKey;
+        // F3 and F5 only lead back to the settings screen, which alone saves and quits.
+        if (key == KeyEvent{scan::f3, true} || key == KeyEvent{scan::f5, true}) return;
+        if (key.code == charCode::enter) break;
+    }
+    restoreCursor(setup.console);
+    stepThroughCycle(settingsLine(setup, lineOfColourItem(setup.selectedColourItem)), colourCycle);
+}

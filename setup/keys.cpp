@@ -1,0 +1,95 @@
+#include "setup/keys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr uint8_t firstPrintable = 32;
+constexpr uint8_t lastPrintable = 126;
+constexpr uint8_t lastEntryColumn = 78;
+constexpr std::size_t maxEntryLength = 30;
+constexpr std::string_view tenBlanks = "          ";
+
+void moveToEntry(Setup& setup) {
+    gotoXY(setup.console, setup.entryColumn, setup.entryRow);
+}
+
+void echoThenAdvance(Setup& setup, char c) {
+    moveToEntry(setup);
+    writeText(setup.console, std::string_view(&c, 1));
+    if (setup.entryColumn >= lastEntryColumn) moveToEntry(setup);
+    setup.entryColumn = std::min<uint8_t>(setup.entryColumn + 1, lastEntryColumn);
+    moveToEntry(setup);
+}
+
+void backThenRubOut(Setup& setup) {
+    --setup.entryColumn;
+    moveToEntry(setup);
+    writeText(setup.console, " ");
+    moveToEntry(setup);
+}
+
+void blankTen(Setup& setup) {
+    moveToEntry(setup);
+    writeText(setup.console, tenBlanks);
+    moveToEntry(setup);
+}
+
+void pauseOneMillisecond() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool isPrintable(uint8_t code) {
+    return code >= firstPrintable && code <= lastPrintable;
+}
+
+// One key that does not end the entry: changes the text and takes its screen step.
+void editWithPlainKey(Setup& setup, std::string& text, std::size_t limit, uint8_t code) {
+    if (isPrintable(code) && text.size() < limit) {
+        text += static_cast<char>(code);
+        echoThenAdvance(setup, static_cast<char>(code));
+    } else if (code == charCode::backspace && !text.empty()) {
+        text.pop_back();
+        backThenRubOut(setup);
+    } else {
+        pauseOneMillisecond();
+    }
+}
+
+}  // namespace
+
+void readKeyEvent(Setup& setup, KeyEvent& event) {
+    event = setup.terminal.readKey(setup.console);
+}
+
+std::optional<std::string> editTextField(Setup& setup, int maxLen) {
+    const std::size_t limit = std::min<std::size_t>(std::max(maxLen - 1, 0), maxEntryLength);
+    std::string text;
+    for (;;) {
+        readKeyEvent(setup, setup.currentKey);
+        const KeyEvent key = setup.currentKey;
+        if (!key.extended) {
+            if (key.code == charCode::enter) {
+                pauseOneMillisecond();
+                return text;
+            }
+            editWithPlainKey(setup, text, limit, key.code);
+            continue;
+        }
+        switch (key.code) {
+            case scan::f3:
+                return std::nullopt;
+            case scan::f5:
+                blankTen(setup);
+                setup.saveRequested = true;
+                return text;
+            case scan::f7:
+                pauseOneMillisecond();
+                return text;
+            default:
+                pauseOneMillisecond();
+        }
+    }
+}
