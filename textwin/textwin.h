@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
 
 // Direct screen memory access, relative to the console's current window; positions 1-based.
-void writeTextAt(Console& console, uint8_t column, uint8_t row, std::string_view text, uint8_t attr);
+void writeTextAt(Console& console, uint8_t column, uint8_t row, std::string_view text,
+                 uint8_t attr);
 void writeCharRun(Console& console, uint8_t column, uint8_t row, uint8_t count, uint8_t ch,
                   uint8_t attr);
 void fillWindow(Console& console, uint8_t ch, uint8_t attr);
@@ -32,17 +34,20 @@ struct WindowState {
     uint8_t textAttr = 0x07;
 };
 
-struct ScreenWindow;  // one open window; owned by the stack
+struct ScreenWindow;  // one open window, with its title copy and saved cells
 
-// The stack of open pop-up windows; empty at the start.
+// The stack of open pop-up windows; empty at the start. It owns every open window.
 struct WindowStack {
-    ScreenWindow* top = nullptr;
-    WindowStack() = default;
+    std::unique_ptr<ScreenWindow> top;
+    WindowStack();
     WindowStack(const WindowStack&) = delete;
     WindowStack& operator=(const WindowStack&) = delete;
     ~WindowStack();  // frees whatever is still open, without touching the screen
 };
 
+// Opens a framed window over (left, top)-(right, bottom), 1-based screen coordinates. A rectangle
+// that is not a window of the screen, or is narrower or lower than 3 cells, opens nothing and
+// leaves everything as it was. A failed memory request is the run-time error stop, 203.
 void openWindow(Console& console, WindowStack& stack, uint8_t left, uint8_t top, uint8_t right,
                 uint8_t bottom, std::string_view title, uint8_t titleAttr, uint8_t frameAttr);
 void closeWindow(Console& console, WindowStack& stack);
