@@ -1,0 +1,93 @@
+// The help screen: the section of vtwcfg.hlp that belongs to the screen the user came from, in
+// the standard pop-up window, until a key is pressed.
+#include "setup/help.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/dos_text_file.h"
+#include "common/run_error.h"
+#include "setup/keys.h"
+
+namespace {
+
+constexpr std::string_view helpTitle = " Help Screen ";
+constexpr uint8_t helpTextAttr = 0x70;
+constexpr char helpFileName[] = "vtwcfg.hlp";
+constexpr std::string_view settingsSectionKey = "NC1";
+constexpr std::string_view colourSectionKey = "NC2";
+constexpr std::size_t sectionKeyLength = 8;
+constexpr int sectionLineCount = 12;
+constexpr std::size_t helpLineLength = 80;
+constexpr uint8_t blankCode = ' ';
+
+// Only a regular file is taken: a directory cannot be read as text, and a FIFO or a device
+// would wait for ever.
+bool isHelpFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string pathInDirectory(std::string_view dir) {
+    std::string path(dir);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + helpFileName;
+}
+
+// The help file in the current directory, else in the first directory of PATH that holds one.
+// An empty entry stands for the root directory; a missing or empty PATH leaves only the current
+// directory. The found path is used whole, however long: a shortened one would name another file.
+std::optional<std::string> findHelpFile() {
+    if (isHelpFile(helpFileName)) return helpFileName;
+    const char* pathVariable = std::getenv("PATH");
+    if (!pathVariable || !*pathVariable) return std::nullopt;
+    std::string_view dirs = pathVariable;
+    for (;;) {
+        auto colon = dirs.find(':');
+        std::string candidate = pathInDirectory(dirs.substr(0, colon));
+        if (isHelpFile(candidate)) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+// Writes the 12 lines after every key line of the file into the current window; past the end of
+// the file they are empty lines.
+void writeSections(Console& console, const std::string& path, std::string_view key) {
+    std::string place = "showHelp " + path;
+    DosTextReader reader;
+    if (int error = openDosText(reader, path, place)) stopWithRunError(error, place);
+    std::string line;
+    while (!endOfDosText(reader)) {
+        readDosLineInto(reader, helpLineLength, line);
+        if (line != key) continue;
+        for (int i = 0; i < sectionLineCount; ++i) {
+            readDosLineInto(reader, helpLineLength, line);
+            writeText(console, line);
+            writeLineEnd(console);
+        }
+    }
+    closeDosText(reader);
+}
+
+}  // namespace
+
+void showHelp(Setup& setup) {
+    openHelpWindow(setup.console, setup.windows, helpTitle);
+    setup.console.textAttr = helpTextAttr;
+    if (setup.activeScreen == 1) showHelpSection(setup, settingsSectionKey);
+    if (setup.activeScreen == 2) showHelpSection(setup, colourSectionKey);
+    closeWindow(setup.console, setup.windows);
+}
+
+void showHelpSection(Setup& setup, std::string_view key) {
+    key = key.substr(0, sectionKeyLength);
+    if (auto path = findHelpFile()) writeSections(setup.console, *path, key);
+    readKeyEvent(setup, setup.currentKey);
+    // An extended key that closed the window comes back as a blank, which no selection loop
+    // acts on; its extended flag stays.
+    if (setup.currentKey.extended) setup.currentKey.code = blankCode;
+}
