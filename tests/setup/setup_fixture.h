@@ -1,0 +1,103 @@
+// What the settings program's tests share: a fresh scratch working directory per test, a console
+// with scripted keys, and whole runs of the program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+#include "common/run_error.h"
+#include "setup/setup.h"
+#include "setup/setup_state.h"
+#include "tests/support/scripted_terminal.h"
+
+using Keys = std::vector<KeyEvent>;
+using Lines = std::vector<std::string>;
+
+inline Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The keys that type `text`.
+inline Keys typed(std::string_view text) {
+    Keys out;
+    for (char c : text) out.push_back(plainKey(c));
+    return out;
+}
+
+// Lines as a DOS text file writes them: CR LF after each.
+inline std::string dosText(const Lines& lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// A konphig.sys as the charting program leaves it, with the default colour scheme in force.
+inline const Lines sampleSettings = {
+    "ON",    "AUTO", "DEFAULT",  "EDIT", "C:\\VTW\\DATA", "WHITE", "GREEN", "CYAN",
+    "BROWN", "LPT1", "YELLOW",   "80",   "MAGENTA",       "25",    "BLUE",  "C:\\VTW\\CHARTS",
+    "COM2",  "1200", "DD/MM/YY", "RED",
+};
+
+class SetupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = std::filesystem::current_path();
+        dir = std::filesystem::temp_directory_path() /
+              ("vtw-setup-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home);
+        std::error_code ignored;
+        std::filesystem::permissions(dir / "konphig.sys", std::filesystem::perms::owner_all,
+                                     ignored);
+        std::filesystem::remove_all(dir);
+    }
+
+    static void writeFile(const std::string& name, std::string_view bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void writeSettings(const Lines& lines) { writeFile("konphig.sys", dosText(lines)); }
+    static std::string savedSettings() { return readFile("konphig.sys"); }
+
+    // Runs the whole program on `script`. The end of the program, or nothing when the script
+    // ran out first (the screen then shows what the last key left).
+    std::optional<ProgramEnd> run(const Keys& script) {
+        terminal.keys.assign(script.begin(), script.end());
+        try {
+            runSetup(setup);
+        } catch (const ProgramEnd& end) {
+            return end;
+        } catch (const ScriptEnded&) {
+        }
+        return std::nullopt;
+    }
+
+    std::string row(int r, int from = 1, int length = screenColumns) const {
+        return rowText(console, r, from, length);
+    }
+    uint8_t attrAt(int column, int r) const { return cellAt(console, column - 1, r - 1).attr; }
+    std::string& settingsLineOf(int k) { return settingsLine(setup, k); }
+
+    std::filesystem::path home;
+    std::filesystem::path dir;
+    Console console;
+    ScriptedTerminal terminal;
+    ::Setup setup{console, terminal};  // ::, as gtest's Test has a member named Setup
+};
