@@ -19,8 +19,8 @@ void moveToEntry(Setup& setup) {
 void echoThenAdvance(Setup& setup, char c) {
     moveToEntry(setup);
     writeText(setup.console, std::string_view(&c, 1));
-    if (setup.entryColumn >= lastEntryColumn) moveToEntry(setup);
-    setup.entryColumn = std::min<uint8_t>(setup.entryColumn + 1, lastEntryColumn);
+    // From column 78 on every character lands there, over the one before.
+    setup.entryColumn = static_cast<uint8_t>(std::min<int>(setup.entryColumn + 1, lastEntryColumn));
     moveToEntry(setup);
 }
 

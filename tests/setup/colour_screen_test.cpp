@@ -107,6 +107,26 @@ TEST_F(ColourScreen, MovesTheHighlightAndWrapsAround) {
     }
 }
 
+TEST_F(ColourScreen, F1ShowsTheColourHelp) {
+    writeHelpFile();
+    EXPECT_EQ(run(openColours() + Keys{keys::f1}), std::nullopt);
+    EXPECT_TRUE(screenShows("Colours help 12"));
+    EXPECT_FALSE(screenShows("Settings help"));
+}
+
+TEST_F(ColourScreen, HelpClosedWithEnterStepsTheColour) {
+    writeHelpFile();
+    EXPECT_EQ(run(openColours() + Keys{keys::f1, keys::enter}), std::nullopt);
+    EXPECT_EQ(settingsLineOf(6), "BLUE");
+    EXPECT_EQ(setup.activeScreen, 2);
+    EXPECT_FALSE(screenShows("Colours help")) << "the window is closed";
+
+    EXPECT_EQ(run(openColours() + Keys{keys::f1, keys::down}), std::nullopt);
+    EXPECT_EQ(settingsLineOf(6), "WHITE");
+    EXPECT_EQ(setup.selectedColourItem, 1);
+    EXPECT_EQ(highlightedColourItem(), 1);
+}
+
 TEST_F(ColourScreen, F3AndF5LeadBackWithoutSaving) {
     for (KeyEvent leave : {keys::f3, keys::f5}) {
         setup.selectedColourItem = 1;

@@ -185,6 +185,14 @@ TEST_F(SettingsScreen, AfterF5InTheEntryEveryKeyRedraws) {
     EXPECT_TRUE(cursorHidden(console));
 }
 
+TEST_F(SettingsScreen, F1ShowsTheSettingsHelp) {
+    writeHelpFile();
+    EXPECT_EQ(run({keys::down, keys::f1}), std::nullopt);
+    EXPECT_TRUE(screenShows("Settings help 12"));
+    EXPECT_FALSE(screenShows("Colours help"));
+    EXPECT_EQ(openWindowCount(setup.windows), 1);
+}
+
 TEST_F(SettingsScreen, HelpClosedWithEnterActsAsEnter) {
     EXPECT_EQ(run({keys::f1, keys::enter}), std::nullopt);
     EXPECT_EQ(settingsLineOf(1), "OFF");

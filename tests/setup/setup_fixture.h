@@ -92,6 +92,22 @@ class SetupTest : public ::testing::Test {
     std::string row(int r, int from = 1, int length = screenColumns) const {
         return rowText(console, r, from, length);
     }
+    bool screenShows(std::string_view text) const {
+        for (int r = 1; r <= screenRows; ++r)
+            if (row(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+    // A help file whose section for each screen names the screen on every line.
+    static void writeHelpFile() {
+        Lines help;
+        for (const char* key : {"NC1", "NC2"}) {
+            help.push_back(key);
+            for (int i = 1; i <= 12; ++i)
+                help.push_back(std::string(key == std::string("NC1") ? "Settings" : "Colours") +
+                               " help " + std::to_string(i));
+        }
+        writeFile("vtwcfg.hlp", dosText(help));
+    }
     uint8_t attrAt(int column, int r) const { return cellAt(console, column - 1, r - 1).attr; }
     std::string& settingsLineOf(int k) { return settingsLine(setup, k); }
 
