@@ -19,6 +19,7 @@ using SettingsFile = SetupTest;
 
 TEST_F(SettingsFile, LoadsAndSavesAsDosText) {
     const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    const std::string binary("\x01\0\xff\n\x7f", 5);
     Lines shortFile(sampleSettings.begin(), sampleSettings.begin() + 3);
     Lines shortLoaded = shortFile;
     shortLoaded.resize(settingsLineCount);
@@ -46,6 +47,7 @@ TEST_F(SettingsFile, LoadsAndSavesAsDosText) {
         {"no final CR LF", noFinalEnd, sampleSettings},
         {"empty line", dosText(sampleWith(10, "")), sampleWith(10, "")},
         {"lone LF is a character", dosText(sampleWith(12, "A\nB")), sampleWith(12, "A\nB")},
+        {"binary bytes", dosText(sampleWith(16, binary)), sampleWith(16, binary)},
         {"fewer than 20 lines", dosText(shortFile), shortLoaded},
         {"more than 20 lines", dosText(longFile), sampleSettings},
     };
