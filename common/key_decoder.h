@@ -1,18 +1,32 @@
 // Turns the bytes that terminals send for keys into PC key events, whatever the dialect
-// (xterm, the Linux console, tmux and screen, rxvt, PuTTY).
+// (xterm, the Linux console, tmux and screen, rxvt, PuTTY). Pure, so that tests and fuzzers can
+// feed it byte strings; the terminal reads the bytes and does the waiting.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/terminal.h"
 
 struct KeyDecoder {
-    std::string pending;  // bytes that may still be the start of a longer sequence
+    std::string pending;            // bytes that may still be the start of a longer sequence
+    bool skippingSequence = false;  // the rest of an overlong sequence is being thrown away
+    // The key strings of the terminal's own description, tried before the built-in dialects so
+    // that a terminal with unusual sequences still works.
+    std::vector<std::pair<std::string, KeyEvent>> terminalKeys;
 };
+
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key. Long
+// enough for a sequence split over a slow link, short enough not to be felt.
+constexpr int escapeWaitMilliseconds = 100;
 
 // Decodes what it can of `bytes` into `keys`; an unfinished sequence waits in `pending`.
 void decodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyEvent>& keys);
-// After a short wait with no more bytes: what is pending is taken as it stands (a lone Esc).
+// After a short wait with no more bytes: what is pending is taken as it stands (a lone Esc is
+// the Esc key; an unfinished sequence is dropped).
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyEvent>& keys);
+
+// Adds the key strings of the current terminfo description (after setupterm).
+void addTerminfoKeys(KeyDecoder& decoder);
