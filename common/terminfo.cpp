@@ -41,6 +41,8 @@ void unloadTerminfo() {
     cur_term = nullptr;
 }
 
+bool terminfoLoaded() { return cur_term != nullptr; }
+
 std::string terminfoString(const char* capability) {
     const char* value = rawString(capability);
     return value != nullptr ? withoutPadding(value) : std::string();

@@ -7,6 +7,7 @@
 // Loads the description of TERM for the terminal on `fd`; false when TERM is unset or unknown.
 bool loadTerminfo(int fd);
 void unloadTerminfo();
+bool terminfoLoaded();
 // A string capability with its padding removed; empty when the terminal lacks it.
 std::string terminfoString(const char* capability);
 // A numeric capability; -1 when the terminal lacks it.
