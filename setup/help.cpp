@@ -37,23 +37,6 @@ std::string pathInDirectory(std::string_view dir) {
     return path + helpFileName;
 }
 
-// The help file in the current directory, else in the first directory of PATH that holds one.
-// An empty entry stands for the root directory; a missing or empty PATH leaves only the current
-// directory. The found path is used whole, however long: a shortened one would name another file.
-std::optional<std::string> findHelpFile() {
-    if (isHelpFile(helpFileName)) return helpFileName;
-    const char* pathVariable = std::getenv("PATH");
-    if (!pathVariable || !*pathVariable) return std::nullopt;
-    std::string_view dirs = pathVariable;
-    for (;;) {
-        auto colon = dirs.find(':');
-        std::string candidate = pathInDirectory(dirs.substr(0, colon));
-        if (isHelpFile(candidate)) return candidate;
-        if (colon == std::string_view::npos) return std::nullopt;
-        dirs.remove_prefix(colon + 1);
-    }
-}
-
 // Writes the 12 lines after every key line of the file into the current window; past the end of
 // the file they are empty lines.
 void writeSections(Console& console, const std::string& path, std::string_view key) {
@@ -75,11 +58,33 @@ void writeSections(Console& console, const std::string& path, std::string_view k
 
 }  // namespace
 
+// An empty entry stands for the root directory. Every path is used whole, however long: cut to
+// the 79 characters that DOS held, it would name another file.
+std::vector<std::string> helpFileCandidates(const char* pathVariable) {
+    std::vector<std::string> candidates{helpFileName};
+    if (!pathVariable || !*pathVariable) return candidates;
+    std::string_view dirs = pathVariable;
+    for (;;) {
+        auto colon = dirs.find(':');
+        candidates.push_back(pathInDirectory(dirs.substr(0, colon)));
+        if (colon == std::string_view::npos) return candidates;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+std::optional<std::string> findHelpFile() {
+    for (auto& candidate : helpFileCandidates(std::getenv("PATH")))
+        if (isHelpFile(candidate)) return std::move(candidate);
+    return std::nullopt;
+}
+
 void showHelp(Setup& setup) {
     openHelpWindow(setup.console, setup.windows, helpTitle);
     setup.console.textAttr = helpTextAttr;
-    if (setup.activeScreen == 1) showHelpSection(setup, settingsSectionKey);
-    if (setup.activeScreen == 2) showHelpSection(setup, colourSectionKey);
+    if (setup.activeScreen == 1)
+        showHelpSection(setup, settingsSectionKey);
+    else if (setup.activeScreen == 2)
+        showHelpSection(setup, colourSectionKey);
     closeWindow(setup.console, setup.windows);
 }
 
