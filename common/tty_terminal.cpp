@@ -1,3 +1,221 @@
 #include "common/tty_terminal.h"
 
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse) { return nullptr; }
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "common/key_decoder.h"
+#include "common/run_error.h"
+#include "common/terminal_output.h"
+#include "common/terminal_signals.h"
+#include "common/terminfo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// At most about 30 updates a second from showWhenDue.
+constexpr auto showInterval = std::chrono::milliseconds(33);
+
+// Shown on the full screen instead of a clipped one.
+constexpr std::string_view tooSmallNotice =
+    "The terminal is too small: make it at least 80 columns by 25 rows.";
+
+// No echo, no line editing, bytes as typed (Ctrl-S, CR and Ctrl-V too); Ctrl-C and Ctrl-Z
+// still send their signals.
+termios programModes(const termios& original) {
+    termios modes = original;
+    modes.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+    modes.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+class TtyTerminal : public Terminal {
+  public:
+    TtyTerminal(int fd, ScreenUse use, const termios& original);
+    ~TtyTerminal() override;
+    TtyTerminal(const TtyTerminal&) = delete;
+    TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+    void show(Console& console) override;
+    void showWhenDue(Console& console) override;
+    KeyEvent readKey(Console& console) override;
+
+  private:
+    bool tooSmall() const {
+        return use == ScreenUse::fullScreen &&
+               (shadow.columns < screenColumns || shadow.rows < screenRows);
+    }
+    void readSize();
+    void noteSignals();
+    void send(const std::string& bytes);
+    void waitForBytes();
+    std::string giveBackBytes() const;
+
+    int fd;
+    ScreenUse use;
+    TerminalCodes codes;
+    TerminalShadow shadow;
+    KeyDecoder decoder;
+    std::vector<KeyEvent> keys;
+    // On the normal screen the terminal is written as a teletype until the console is first
+    // cleared; from then on, and on the full screen always, the screen is drawn positioned.
+    bool positioned;
+    bool redrawWhole = true;
+    bool noticeShown = false;
+    Clock::time_point lastShow{};
+};
+
+TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
+    : fd(fd), use(use), positioned(use == ScreenUse::fullScreen) {
+    bool described = loadTerminfo(fd);
+    const char* term = std::getenv("TERM");
+    codes = terminalCodes(term != nullptr ? term : "", use == ScreenUse::normalScreen);
+    if (described) addTerminfoKeys(decoder);
+    TerminalHold hold;
+    hold.fd = fd;
+    hold.original = original;
+    hold.program = programModes(original);
+    hold.takeBytes = use == ScreenUse::fullScreen ? codes.enterFullScreen : "";
+    hold.giveBackBytes = giveBackBytes();
+    // A conversion never waits for a key, so a stop signal ends it in the handler.
+    hold.endAtOnce = use == ScreenUse::normalScreen;
+    holdTerminalSignals(hold);
+    tcsetattr(fd, TCSANOW, &hold.program);
+    readSize();
+    send(hold.takeBytes);
+}
+
+// Leaves the terminal as found. A stop signal that came while the program was not waiting for a
+// key (during a save, say) was kept for this moment: the program ends with its exit status.
+TtyTerminal::~TtyTerminal() {
+    SignalsHeldBack heldBack;
+    giveTerminalBack();
+    int stopSignal = releaseTerminalSignals();
+    unloadTerminfo();
+    ::close(fd);
+    if (stopSignal != 0) {
+        std::fflush(nullptr);
+        _exit(128 + stopSignal);
+    }
+}
+
+std::string TtyTerminal::giveBackBytes() const {
+    if (!positioned) return {};
+    std::string bytes = codes.resetColours + codes.normalCursor;
+    if (!codes.underlineCursor.empty()) bytes += codes.resetCursorShape;
+    if (use == ScreenUse::fullScreen) bytes += codes.leaveFullScreen;
+    return bytes;
+}
+
+void TtyTerminal::readSize() {
+    winsize size{};
+    bool known = ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    shadow.columns = known ? size.ws_col : screenColumns;
+    shadow.rows = known ? size.ws_row : screenRows;
+}
+
+void TtyTerminal::noteSignals() {
+    // After Ctrl-Z and `fg`, or a resize, what the terminal shows is not known.
+    if (takeResumed()) redrawWhole = true;
+    if (takeResized()) {
+        readSize();
+        redrawWhole = true;
+        noticeShown = false;
+    }
+}
+
+void TtyTerminal::send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    SignalsHeldBack heldBack;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return;  // the terminal is gone; reading from it will tell
+    }
+}
+
+void TtyTerminal::show(Console& console) {
+    noteSignals();
+    std::string out;
+    if (!positioned && !console.screenCleared) {
+        presentTeletype(console, out);
+    } else if (tooSmall()) {
+        if (!noticeShown) presentNotice(codes, shadow, tooSmallNotice, out);
+        noticeShown = true;
+        redrawWhole = true;
+    } else {
+        if (!positioned) {
+            positioned = true;
+            setGiveBackBytes(giveBackBytes());
+        }
+        if (redrawWhole) clearTerminal(codes, shadow, out);
+        redrawWhole = false;
+        presentScreen(codes, shadow, console, out);
+    }
+    send(out);
+    lastShow = Clock::now();
+}
+
+void TtyTerminal::showWhenDue(Console& console) {
+    if (Clock::now() - lastShow >= showInterval) show(console);
+}
+
+KeyEvent TtyTerminal::readKey(Console& console) {
+    for (;;) {
+        if (int stopSignal = takeStopSignal()) throw ProgramEnd{128 + stopSignal, {}};
+        show(console);
+        // Keys typed while the screen cannot be seen would act blindly.
+        if (tooSmall()) keys.clear();
+        if (!keys.empty()) {
+            KeyEvent key = keys.front();
+            keys.erase(keys.begin());
+            return key;
+        }
+        waitForBytes();
+    }
+}
+
+// Waits for key bytes or a signal; a lone Esc becomes the Esc key after a short pause.
+void TtyTerminal::waitForBytes() {
+    pollfd waitOn[2] = {{fd, POLLIN, 0}, {wakeupDescriptor(), POLLIN, 0}};
+    int timeout = decoder.pending.empty() ? -1 : escapeWaitMilliseconds;
+    int ready = poll(waitOn, waitOn[1].fd >= 0 ? 2 : 1, timeout);
+    if (ready == 0) flushPendingKeys(decoder, keys);
+    if (ready <= 0) return;  // a pause, or a signal: the caller looks again
+    if (waitOn[1].revents != 0) drainWakeups();
+    if (waitOn[0].revents == 0) return;
+    char bytes[256];
+    ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n > 0)
+        decodeKeys(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        throw ProgramEnd{128 + SIGHUP, {}};  // the terminal has gone away: as if hung up
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    termios original;
+    if (tcgetattr(fd, &original) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TtyTerminal>(fd, use, original);
+}

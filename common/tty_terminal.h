@@ -1,5 +1,12 @@
 // The real terminal: the console model shown on the controlling terminal (/dev/tty), keys read
-// from it. Closing it (destroying it) leaves the terminal as it was found.
+// from it. Closing it (destroying it) leaves the terminal as it was found: its modes, cursor,
+// colours and, after the full screen, the main screen.
+//
+// While it is open, Ctrl-C, SIGTERM and SIGHUP end the program with exit status 128 + signal:
+// a conversion (normal screen) ends at once with its unfinished plot file removed; the settings
+// program (full screen) ends from readKey, which throws ProgramEnd, so that the program's main
+// gives the terminal back as on any other way out. Ctrl-Z gives the terminal back and `fg`
+// brings the screen back; a crash gives it back before the program dies.
 #pragma once
 
 #include <memory>
@@ -7,9 +14,13 @@
 #include "common/terminal.h"
 
 enum class ScreenUse {
-    normalScreen,  // CAPTX: output stays visible after the program ends
-    fullScreen,    // vtwcfg: the alternate screen, 80 x 25 at its top-left corner
+    // CAPTX: output stays visible after the program ends. Until the console is first cleared,
+    // its output is printed at the terminal's cursor and scrolls like any program's.
+    normalScreen,
+    // vtwcfg: the alternate screen, 80 x 25 at its top-left corner; a smaller terminal shows a
+    // one-line notice instead until it is made large enough.
+    fullScreen,
 };
 
-// Nullptr when the program has no controlling terminal.
+// Nullptr when the program has no controlling terminal. Only one may be open at a time.
 std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use);
