@@ -1,0 +1,227 @@
+#include "tests/e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> childEnvironment(const SessionOptions& options) {
+    std::vector<std::string> entries;
+    auto replaced = [&](std::string_view entry) {
+        std::string_view name = entry.substr(0, entry.find('='));
+        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX") return true;
+        return std::any_of(options.environment.begin(), options.environment.end(),
+                           [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e)) entries.emplace_back(*e);
+    entries.push_back("TERM=" + options.term);
+    for (const std::string& e : options.environment) entries.push_back(e);
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, options.columns) {
+    std::vector<std::string> argvStrings{options.program};
+    argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> envStrings = childEnvironment(options);
+    std::vector<char*> argv = pointers(argvStrings);
+    std::vector<char*> envp = pointers(envStrings);
+    int errorEnds[2] = {-1, -1};
+    if (options.standardErrorToPipe && pipe2(errorEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) throw std::runtime_error("forkpty failed");
+    if (child == 0) {
+        if (errorEnds[1] >= 0) dup2(errorEnds[1], STDERR_FILENO);
+        if (chdir(options.directory.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (errorEnds[1] >= 0) {
+        close(errorEnds[1]);
+        errorPipe = errorEnds[0];
+        fcntl(errorPipe, F_SETFL, O_NONBLOCK);
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+}
+
+PtySession::~PtySession() {
+    if (!hasExited) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (master >= 0) close(master);
+    if (errorPipe >= 0) close(errorPipe);
+}
+
+void PtySession::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(master, bytes.data(), bytes.size());
+        if (n > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            throw std::runtime_error("cannot type on the terminal");
+        else
+            pump(5);  // the program is not reading yet: keep its output flowing
+    }
+}
+
+// Reads what the program wrote (waiting up to the time-out for something) and shows it.
+bool PtySession::pump(int timeoutMilliseconds) {
+    pollfd fds[2] = {{outputClosed ? -1 : master, POLLIN, 0}, {errorPipe, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMilliseconds) <= 0) return false;
+    bool got = false;
+    char buffer[4096];
+    if (fds[0].revents != 0) {
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            received.append(buffer, static_cast<std::size_t>(n));
+            terminal.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+            std::string replies = terminal.takeReplies();
+            if (!replies.empty()) (void)!::write(master, replies.data(), replies.size());
+            got = true;
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            outputClosed = true;  // every process on the terminal has closed it
+        }
+    }
+    if (fds[1].revents != 0) {
+        ssize_t n = ::read(errorPipe, buffer, sizeof buffer);
+        if (n > 0) {
+            errors.append(buffer, static_cast<std::size_t>(n));
+            got = true;
+        } else if (n == 0) {
+            close(errorPipe);
+            errorPipe = -1;
+        }
+    }
+    return got;
+}
+
+void PtySession::reap() {
+    if (!hasExited && waitpid(child, &status, WNOHANG) == child) hasExited = true;
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        while (pump(0)) {
+        }
+        if (condition()) return true;
+        reap();
+        if (hasExited && outputClosed && errorPipe < 0) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pump(20);
+    }
+}
+
+bool PtySession::waitForText(int column, int row, std::string_view text) {
+    int length = 0;
+    for (char c : text) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return waitUntil([&] { return terminal.rowText(row, column, length) == text; });
+}
+
+bool PtySession::waitForExit(std::chrono::milliseconds timeout) {
+    waitUntil([&] { return false; }, timeout);
+    return hasExited;
+}
+
+int PtySession::exitCode() const {
+    if (!hasExited) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+void PtySession::signal(int sig) {
+    kill(child, sig);
+}
+
+void PtySession::resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    terminal.resize(rows, columns);
+    ioctl(master, TIOCSWINSZ, &size);
+}
+
+termios PtySession::terminalModes() const {
+    termios modes{};
+    tcgetattr(master, &modes);
+    return modes;
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vtw-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void ScratchDirectory::write(std::string_view name, std::string_view bytes) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << bytes;
+}
+
+std::string ScratchDirectory::read(std::string_view name) const {
+    return readFile(file(name));
+}
+
+bool ScratchDirectory::exists(std::string_view name) const {
+    return std::filesystem::exists(file(name));
+}
+
+std::vector<std::string> ScratchDirectory::names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string fromEnvironment(const char* name) {
+    if (const char* value = std::getenv(name)) return value;
+    std::string_view wanted = name;
+    if (wanted == "CAPTX") return BUILT_CAPTX;
+    if (wanted == "VTWCFG") return BUILT_VTWCFG;
+    if (wanted == "EXAMPLES") return EXAMPLES_FOLDER;
+    throw std::runtime_error(std::string(name) + " is not set");
+}
