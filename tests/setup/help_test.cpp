@@ -288,10 +288,14 @@ TEST_F(HelpTest, AFoundFileThatCannotBeOpenedStopsTheProgram) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    // Only plain objects are touched while the limit holds: a sanitizer's check of a polymorphic
+    // one may need a descriptor of its own.
+    ::Setup& session = help;
+    session.activeScreen = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     std::optional<ProgramEnd> end;
     try {
-        runHelp(1, keys::enter);
+        showHelp(session);
     } catch (const ProgramEnd& e) {
         end = e;
     }
