@@ -1,0 +1,185 @@
+// Terminal bytes of any kind: the key decoder must give the same keys however the bytes are split
+// into reads, and the keys it gives then drive the settings program and the text entry field on
+// the in-memory console. Checked at every key: the selected items stay in range, a help window is
+// gone again at the next key, settings lines and typed texts never pass their limits.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/key_decoder.h"
+#include "common/run_error.h"
+#include "fuzz/fuzz_support.h"
+#include "setup/keys.h"
+#include "setup/setup.h"
+#include "setup/setup_state.h"
+#include "tests/support/scripted_terminal.h"
+#include "textwin/textwin.h"
+
+// editTextField pauses a millisecond for every key that changes nothing. Here that pause is
+// skipped, so that the fuzzer tries thousands of key sequences a second instead of a few dozen;
+// longer sleeps (libFuzzer's own) still sleep.
+extern "C" int nanosleep(const timespec* request, timespec* remaining) {
+    if (request->tv_sec == 0 && request->tv_nsec <= 1'000'000) return 0;
+    return static_cast<int>(::syscall(SYS_nanosleep, request, remaining));
+}
+
+namespace {
+
+using Keys = std::vector<KeyEvent>;
+
+constexpr std::string_view settingsText =
+    "ON\r\nAUTO\r\nDEFAULT\r\nEDIT\r\nC:\\VTW\\QUOTES\r\nWHITE\r\nGREEN\r\nCYAN\r\nBROWN\r\n"
+    "LPT1\r\nYELLOW\r\n132\r\nMAGENTA\r\n60\r\nBLUE\r\nC:\\VTW\\CHARTS\r\nCOM1\r\n2400\r\n"
+    "MM/DD/YY\r\nRED\r\n";
+constexpr std::string_view helpText =
+    "NC1\r\nSettings 1\r\nSettings 2\r\nNC2\r\nColours 1\r\nColours 2\r\nColours 3\r\n";
+constexpr std::size_t editorNameMax = 12;  // what the settings screen's entry admits
+constexpr WindowRect helpInside{10, 7, 68, 18};
+constexpr int lastEntryColumn = 78;
+// Copied for every run: a copy costs far less than building a console cell by cell.
+const Console freshConsole;
+
+// Key strings of a terminal description, tried before the built-in dialects.
+void addTerminalKeys(KeyDecoder& decoder) {
+    decoder.terminalKeys = {
+        {"\x1bOP", {59, true}}, {"\x1b[11~", {59, true}}, {"\x1b[[E", {63, true}},
+        {"\x1b[2", {82, true}}, {"\x1b\x1b", {61, true}}, {"\x1b[1;5A", {141, true}},
+    };
+}
+
+Keys decodeInReads(const KeyDecoder& start, std::string_view bytes, std::size_t readSize) {
+    KeyDecoder decoder = start;
+    Keys keys;
+    for (std::size_t i = 0; i < bytes.size(); i += readSize)
+        decodeKeys(decoder, bytes.substr(i, readSize), keys);
+    flushPendingKeys(decoder, keys);
+    FUZZ_CHECK(decoder.pending.empty());
+    return keys;
+}
+
+Keys decode(std::string_view bytes, uint8_t options) {
+    KeyDecoder decoder;
+    if (options & 0x80) addTerminalKeys(decoder);
+    Keys keys = decodeInReads(decoder, bytes, std::max<std::size_t>(bytes.size(), 1));
+    FUZZ_CHECK(decodeInReads(decoder, bytes, (options & 0x0F) + 1) == keys);
+    // A character key never delivers code 0: that byte meant "a scan code follows".
+    for (KeyEvent k : keys) FUZZ_CHECK(k.extended || k.code != 0);
+    return keys;
+}
+
+// Checks the program's state each time it asks for a key.
+class CheckingTerminal : public ScriptedTerminal {
+  public:
+    KeyEvent readKey(Console& console) override {
+        const Setup& s = *setup;
+        FUZZ_CHECK(s.selectedItem >= 1 && s.selectedItem <= 5);
+        FUZZ_CHECK(s.selectedColourItem >= 1 && s.selectedColourItem <= 4);
+        FUZZ_CHECK(s.activeScreen == 1 || s.activeScreen == 2);
+        for (const std::string& line : s.settingsLines)
+            FUZZ_CHECK(line.size() <= settingsLineLength);
+        FUZZ_CHECK(s.settingsLines[3].size() <= editorNameMax);
+        FUZZ_CHECK(s.entryColumn >= 1 && s.entryColumn <= lastEntryColumn);
+        // Only the help window is ever open, and it takes one key and is gone at the next.
+        int open = openWindowCount(s.windows);
+        FUZZ_CHECK(open == 0 || (open == 1 && !helpWasOpen && console.window == helpInside));
+        helpWasOpen = open == 1;
+        return ScriptedTerminal::readKey(console);
+    }
+    const Setup* setup = nullptr;
+    bool helpWasOpen = false;
+};
+
+std::string dosText(const std::array<std::string, settingsLineCount>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+void runSettingsProgram(const Keys& keys) {
+    writeFile("konphig.sys", settingsText);
+    Console console = freshConsole;
+    CheckingTerminal terminal;
+    terminal.keys.assign(keys.begin(), keys.end());
+    Setup setup(console, terminal);
+    terminal.setup = &setup;
+    try {
+        runSetup(setup);
+    } catch (const ProgramEnd& end) {
+        // F3 or F5 on the settings screen, never a run-time error.
+        FUZZ_CHECK(end.exitStatus == 0 && end.report.empty());
+        FUZZ_CHECK(openWindowCount(setup.windows) == 0);
+        std::string file = readFile("konphig.sys");
+        FUZZ_CHECK(file == settingsText || file == dosText(setup.settingsLines));
+    } catch (const ScriptEnded&) {
+    }
+    FUZZ_CHECK((directoryEntries() == std::vector<std::string>{"konphig.sys", "vtwcfg.hlp"}));
+}
+
+bool endsEntry(KeyEvent key) {
+    return key == KeyEvent{13, false} || key == KeyEvent{scan::f3, true} ||
+           key == KeyEvent{scan::f5, true} || key == KeyEvent{scan::f7, true};
+}
+
+void blankRow(Console& console, int row) {
+    for (int x = 0; x < screenColumns; ++x)
+        activePage(console)[2 * ((row - 1) * screenColumns + x)] = ' ';
+}
+
+// Entries one after another at one place, each on a blank row, until the keys run out.
+void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
+    Console console = freshConsole;
+    ScriptedTerminal terminal;
+    terminal.keys.assign(keys.begin(), keys.end());
+    Setup setup(console, terminal);
+    const std::size_t limit = static_cast<std::size_t>(maxLen - 1);
+    setTextMode(console, 3);
+    try {
+        for (;;) {
+            blankRow(console, row);
+            setup.entryColumn = column;
+            setup.entryRow = row;
+            std::optional<std::string> text = editTextField(setup, maxLen);
+            FUZZ_CHECK(endsEntry(setup.currentKey));
+            FUZZ_CHECK(setup.entryColumn >= 1 && setup.entryColumn <= lastEntryColumn);
+            FUZZ_CHECK(text.has_value() == (setup.currentKey != KeyEvent{scan::f3, true}));
+            if (!text) continue;
+            FUZZ_CHECK(text->size() <= limit);
+            for (char c : *text) FUZZ_CHECK(c >= 32 && c <= 126);
+            // A field that ends left of column 78 shows exactly the text, blanks after it.
+            if (column + limit <= lastEntryColumn) {
+                std::string shown = rowText(console, row, column, lastEntryColumn - column);
+                FUZZ_CHECK(shown.substr(0, text->size()) == *text);
+                FUZZ_CHECK(shown.find_first_not_of(' ', text->size()) == std::string::npos);
+            }
+        }
+    } catch (const ScriptEnded&) {
+    }
+}
+
+}  // namespace
+
+// Three bytes of choices (decoder reads and terminal keys; the entry's maxLen; its column and
+// row), then the terminal's bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    ScratchDirectory scratch;
+    writeFile("vtwcfg.hlp", helpText);
+    std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
+    try {
+        Keys keys = decode(bytes, data[0]);
+        runSettingsProgram(keys);
+        runTextEntries(keys, data[1] % 31 + 1, static_cast<uint8_t>(data[2] % lastEntryColumn + 1),
+                       static_cast<uint8_t>(data[2] % screenRows + 1));
+    } catch (const ProgramEnd& end) {
+        checkFailed(end.report.c_str(), __FILE__, __LINE__);
+    }
+    return 0;
+}

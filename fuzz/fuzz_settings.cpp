@@ -1,0 +1,88 @@
+// konphig.sys of arbitrary bytes: loadSettings must give the lines that DOS text reading gives,
+// saveSettings must write them back as 20 CR LF lines with nothing left beside the file, and a
+// saved file must load back to the same lines and save byte for byte the same.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "common/terminal.h"
+#include "fuzz/fuzz_support.h"
+#include "setup/settings_file.h"
+#include "setup/setup_state.h"
+
+namespace {
+
+using Lines = std::array<std::string, settingsLineCount>;
+
+// The settings lines of a file, worked out here on their own: a line ends at CR (with an LF
+// right after it), Ctrl-Z or the end ends the file, each line keeps 25 characters, lines after
+// the 20th are not read, and lines the file lacks are empty.
+Lines expectedLines(std::string_view bytes) {
+    constexpr std::string_view lineEnds("\r\x1a", 2);
+    Lines lines{};
+    std::size_t i = 0;
+    for (std::string& line : lines) {
+        if (i == bytes.size() || bytes[i] == '\x1a') break;
+        std::size_t end = std::min(bytes.find_first_of(lineEnds, i), bytes.size());
+        line = bytes.substr(i, std::min(end - i, settingsLineLength));
+        i = end;
+        if (i < bytes.size() && bytes[i] == '\r' && ++i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    return lines;
+}
+
+std::string dosText(const Lines& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// Loading and saving never touch the screen; one console serves every run.
+Console console;
+NoTerminal terminal;
+
+Lines load() {
+    Setup setup(console, terminal);
+    settingsLine(setup, 20) = "not loaded";  // a short file must not leave this standing
+    loadSettings(setup);
+    return setup.settingsLines;
+}
+
+void save(const Lines& lines) {
+    Setup setup(console, terminal);
+    setup.settingsLines = lines;
+    saveSettings(setup);
+}
+
+void checkRoundTrip(std::string_view input) {
+    const Lines loaded = load();
+    FUZZ_CHECK(loaded == expectedLines(input));
+
+    save(loaded);
+    const std::string saved = readFile(settingsFileName);
+    FUZZ_CHECK(saved == dosText(loaded));
+    FUZZ_CHECK(directoryEntries() == std::vector<std::string>{settingsFileName});
+    // A file that is already 20 well-formed lines comes back byte for byte.
+    if (input == dosText(expectedLines(input))) FUZZ_CHECK(saved == input);
+
+    FUZZ_CHECK(load() == loaded);
+    save(loaded);
+    FUZZ_CHECK(readFile(settingsFileName) == saved);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    ScratchDirectory scratch;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    writeFile(settingsFileName, input);
+    try {
+        checkRoundTrip(input);
+    } catch (const ProgramEnd& end) {
+        checkFailed(end.report.c_str(), __FILE__, __LINE__);
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// What the fuzz targets share: a scratch directory of their own as the working directory, whole
+// files in and out of it, and a check that stops the fuzzer with a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh directory of the fuzzer's own (under /dev/shm where it exists, whose fsync costs
+// nothing), made once and removed when the fuzzer exits normally. While a ScratchDirectory lives
+// it is the working directory; before and after, libFuzzer's relative paths mean what they did.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  private:
+    int previous;
+};
+void writeFile(const char* name, std::string_view bytes);
+std::string readFile(const char* name);
+// The names in the working directory, sorted.
+std::vector<std::string> directoryEntries();
+
+// A failed check is a crash for the fuzzer: it saves the input that caused it.
+[[noreturn]] void checkFailed(const char* condition, const char* file, int line);
+#define FUZZ_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : checkFailed(#condition, __FILE__, __LINE__))
