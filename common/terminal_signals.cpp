@@ -27,6 +27,7 @@ HeldTerminal held;
 volatile sig_atomic_t stopSignal = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t continued = 0;
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previousActions[NSIG];
@@ -80,9 +81,16 @@ void onStop(int sig) {
     wake();
 }
 
+void resume() {
+    takeTerminal();
+    resumed = 1;
+    wake();
+}
+
 void onSuspend(int) {
     int saved = errno;
     giveTerminalBack();
+    continued = 0;
     // Stop as the default action would; the program goes on here after SIGCONT.
     install(SIGTSTP, SIG_DFL, 0);
     sigset_t suspend;
@@ -91,14 +99,15 @@ void onSuspend(int) {
     raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     install(SIGTSTP, onSuspend, SA_RESTART);
+    // In an orphaned process group the stop is not taken, and no SIGCONT comes.
+    if (!continued) resume();
     errno = saved;
 }
 
 void onContinue(int) {
     int saved = errno;
-    takeTerminal();
-    resumed = 1;
-    wake();
+    continued = 1;
+    resume();
     errno = saved;
 }
 

@@ -1,0 +1,506 @@
+// vtwcfg in a terminal: the real bytes of the keys in the dialects terminals send, the screens
+// as the user sees them (characters and colours), konphig.sys afterwards, and the terminal as
+// it is left on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+
+#include "tests/e2e/pty_session.h"
+
+namespace {
+
+// The bytes of the keys in one dialect.
+struct Dialect {
+    const char* name;
+    const char* term;
+    std::string up, down, left, right, home, end, f1, f3, f5, f7;
+};
+
+// xterm in keypad transmit mode (which the program turns on); cursor keys in normal mode with
+// the function keys of vt220, PuTTY and screen; the Linux console; any terminal with Esc and a
+// digit for the F-keys.
+const Dialect xterm{"xterm",  "xterm-256color", "\x1bOA", "\x1bOB", "\x1bOD",   "\x1bOC",
+                    "\x1bOH", "\x1bOF",         "\x1bOP", "\x1bOR", "\x1b[15~", "\x1b[18~"};
+const Dialect vt220{"xterm normal mode, vt220 F-keys",
+                    "xterm-256color",
+                    "\x1b[A",
+                    "\x1b[B",
+                    "\x1b[D",
+                    "\x1b[C",
+                    "\x1b[1~",
+                    "\x1b[4~",
+                    "\x1b[11~",
+                    "\x1b[13~",
+                    "\x1b[15~",
+                    "\x1b[18~"};
+const Dialect linuxConsole{"linux",   "linux",   "\x1b[A",  "\x1b[B",  "\x1b[D",  "\x1b[C",
+                           "\x1b[1~", "\x1b[4~", "\x1b[[A", "\x1b[[C", "\x1b[[E", "\x1b[18~"};
+const Dialect escDigits{"esc digit",
+                        "xterm-256color",
+                        "\x1bOA",
+                        "\x1bOB",
+                        "\x1bOD",
+                        "\x1bOC",
+                        "\x1bOH",
+                        "\x1bOF",
+                        "\x1b"
+                        "1",
+                        "\x1b"
+                        "3",
+                        "\x1b"
+                        "5",
+                        "\x1b"
+                        "7"};
+
+const std::string enter = "\r", backspace = "\x7f";
+
+std::string examples(const char* name) {
+    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+}
+
+// konphig.sys as lines, without their CR LF.
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+std::string padded(std::string_view text, std::size_t width = 80) {
+    std::string line(text);
+    line.resize(width, ' ');
+    return line;
+}
+
+const std::string titleBar = padded("                Varnock Tickers Workbench Setup Program");
+const std::string keyLine =
+    padded("    F1 = Help                F3 = quit              F5 = save changes");
+const char* const settingsLabels[] = {"Program Sounds........", "Graphics Mode.........",
+                                      "Graphics Color........", "Text Editor...........",
+                                      "Go To Custom Color Menu"};
+const char* const colourLabels[] = {"Border Color..........", "First Plot Color......",
+                                    "Second Plot Color.....", "Volume Plot Color....."};
+
+// One run of vtwcfg in a scratch directory holding a copy of the example konphig.sys.
+class Vtwcfg {
+  public:
+    explicit Vtwcfg(const Dialect& dialect = xterm) : keys(dialect) {
+        dir.write("konphig.sys", examples("konphig.sys"));
+        options.program = fromEnvironment("VTWCFG");
+        options.directory = dir.path;
+        options.term = dialect.term;
+    }
+    void start() { session = std::make_unique<PtySession>(options); }
+    // Starts it and waits until the settings screen stands, item 1 selected.
+    void startOnSettingsScreen() {
+        start();
+        ASSERT_TRUE(waitForItem(1)) << "no settings screen";
+    }
+
+    const EmulatedTerminal& screen() const { return session->screen(); }
+    void press(const std::string& key) { session->send(key); }
+    bool waitFor(const std::function<bool()>& condition) { return session->waitUntil(condition); }
+    bool waitForText(int column, int row, std::string_view text) {
+        return session->waitForText(column, row, text);
+    }
+    // Until the settings screen (5 items) or the colour screen (4 items) stands with item
+    // `item` (on row 10 + item) highlighted, and no other.
+    bool waitForItem(int item, int count = 5) {
+        const char* firstLabel = count == 5 ? settingsLabels[0] : colourLabels[0];
+        return waitFor([&] {
+            for (int k = 1; k <= count; ++k)
+                if ((screen().attributeAt(20, 10 + k) == 15) != (k == item)) return false;
+            // The key line is the last row a whole redraw writes.
+            return screen().rowText(1, 1, 80) == titleBar &&
+                   screen().rowText(11, 20, 22) == firstLabel &&
+                   screen().rowText(24, 1, 80) == keyLine;
+        });
+    }
+    bool waitForItemText(int item, std::string_view text) {
+        return waitForText(20, 10 + item, padded(text, 61));
+    }
+    bool waitForExit() { return session->waitForExit(); }
+    std::vector<std::string> settings() const { return lines(dir.read("konphig.sys")); }
+
+    // The terminal as the program found it: modes, cursor, colours and the main screen.
+    void expectTerminalGivenBack() const {
+        termios modes = session->terminalModes();
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+        EXPECT_TRUE(modes.c_iflag & ICRNL);
+        EXPECT_TRUE(screen().cursorVisible);
+        EXPECT_FALSE(screen().alternateScreen);
+        EXPECT_TRUE(screen().ownColoursAt(1, 1));
+        EXPECT_NE(screen().rowText(1), titleBar);
+    }
+
+    const Dialect& keys;
+    ScratchDirectory dir;
+    SessionOptions options;
+    std::unique_ptr<PtySession> session;
+};
+
+// Every cell of the screen, to see that a window gives back what it covered.
+std::vector<std::pair<char32_t, int>> cells(const EmulatedTerminal& screen) {
+    std::vector<std::pair<char32_t, int>> out;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+            out.emplace_back(screen.charAt(column, row), screen.attributeAt(column, row));
+    return out;
+}
+
+}  // namespace
+
+TEST(VtwcfgOnTerminal, SettingsScreenAsTheUserSeesIt) {
+    for (const Dialect* dialect : {&xterm, &linuxConsole}) {
+        Vtwcfg run(*dialect);
+        run.startOnSettingsScreen();
+        const EmulatedTerminal& screen = run.screen();
+        EXPECT_EQ(screen.rowText(24), keyLine) << dialect->name;
+        for (int column = 1; column <= 80; ++column) {
+            EXPECT_EQ(screen.attributeAt(column, 1), 0x1E) << column;
+            EXPECT_EQ(screen.attributeAt(column, 24), 0x1E) << column;
+        }
+        EXPECT_EQ(screen.rowText(4, 20, 34), "Use ↑↓. [Enter] toggles or selects");
+        EXPECT_EQ(screen.attributeAt(24, 4), 3);
+        const char* values[] = {"ON", "AUTO", "DEFAULT", "EDIT", ""};
+        for (int k = 1; k <= 5; ++k) {
+            EXPECT_EQ(screen.rowText(10 + k),
+                      padded(std::string(19, ' ') + settingsLabels[k - 1] + values[k - 1]));
+            EXPECT_EQ(screen.attributeAt(20, 10 + k), k == 1 ? 15 : 9);
+        }
+        EXPECT_EQ(screen.rowText(18, 10, 49), "You must restart the program to activate changes.");
+        EXPECT_EQ(screen.attributeAt(10, 18), 15);
+        EXPECT_EQ(screen.rowText(20), padded(""));
+        EXPECT_EQ(screen.attributeAt(1, 20), 0x07);
+        // The cursor is hidden, and stands where the program put it: after item 1.
+        EXPECT_FALSE(screen.cursorVisible);
+        EXPECT_EQ(screen.cursorRow(), 11);
+        EXPECT_EQ(screen.cursorColumn(), 20 + 24);
+        EXPECT_EQ(screen.alternateScreen, dialect != &linuxConsole);  // the console has none
+        run.press(dialect->f3);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 0);
+        run.expectTerminalGivenBack();
+    }
+}
+
+TEST(VtwcfgOnTerminal, NavigationWrapsAroundInEveryDialect) {
+    for (const Dialect* dialect : {&xterm, &vt220, &linuxConsole, &escDigits}) {
+        SCOPED_TRACE(dialect->name);
+        Vtwcfg run(*dialect);
+        run.startOnSettingsScreen();
+        const std::pair<const std::string*, int> steps[] = {
+            {&dialect->up, 5},   {&dialect->down, 1},  {&dialect->end, 5},
+            {&dialect->down, 1}, {&dialect->right, 2}, {&dialect->right, 3},
+            {&dialect->left, 2}, {&dialect->home, 1},  {&dialect->left, 5},
+        };
+        for (auto [key, item] : steps) {
+            run.press(*key);
+            ASSERT_TRUE(run.waitForItem(item)) << "expected item " << item;
+        }
+        // F1 opens the help window (empty: there is no help file); an arrow closes it and moves
+        // nothing.
+        run.press(dialect->f1);
+        ASSERT_TRUE(run.waitForText(10, 7, "╔═══════════════════════ Help Screen ════"));
+        run.press(dialect->down);
+        ASSERT_TRUE(run.waitFor([&] { return run.screen().rowText(7) == padded(""); }));
+        ASSERT_TRUE(run.waitForItem(5));
+        run.press(dialect->f3);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 0);
+        EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+    }
+}
+
+TEST(VtwcfgOnTerminal, EnterActionsChangeTheSettingsAndF5SavesThem) {
+    Vtwcfg run;
+    run.startOnSettingsScreen();
+    run.press(enter);
+    ASSERT_TRUE(run.waitForItemText(1, "Program Sounds........OFF"));
+    run.press(xterm.down);
+    ASSERT_TRUE(run.waitForItem(2));
+    for (const char* mode : {"CGA-HI RES", "EGA-VGA"}) {
+        run.press(enter);
+        ASSERT_TRUE(run.waitForItemText(2, std::string("Graphics Mode.........") + mode));
+    }
+    run.press(xterm.down + enter);
+    ASSERT_TRUE(run.waitForItemText(3, "Graphics Color........CUSTOM"));
+    EXPECT_TRUE(run.waitForItem(3));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    run.expectTerminalGivenBack();
+    std::vector<std::string> saved = run.settings();
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[0], "OFF");
+    EXPECT_EQ(saved[1], "EGA-VGA");
+    EXPECT_EQ(saved[2], "CUSTOM");
+    // The custom colours came into force.
+    EXPECT_EQ(saved[10], "WHITE");
+    EXPECT_EQ(saved[14], "GREEN");
+    EXPECT_EQ(saved[19], "CYAN");
+    EXPECT_EQ(saved[12], "BROWN");
+}
+
+TEST(VtwcfgOnTerminal, EditorNameEntry) {
+    Vtwcfg run;
+    run.startOnSettingsScreen();
+    run.press(xterm.up + xterm.up);
+    ASSERT_TRUE(run.waitForItem(4));
+    run.press(enter);
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    const EmulatedTerminal& screen = run.screen();
+    EXPECT_EQ(screen.attributeAt(42, 14), 4);
+    // The cursor is visible where the prompt left it, until the first key.
+    EXPECT_TRUE(run.waitFor([&] { return screen.cursorVisible && screen.cursorColumn() == 60; }));
+    EXPECT_EQ(screen.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+
+    // Backspace, as DEL or as ^H, rubs out; keys without meaning here change nothing.
+    run.press("vix");
+    ASSERT_TRUE(run.waitForText(61, 14, "vix"));
+    run.press(backspace);
+    ASSERT_TRUE(run.waitForText(61, 14, "vi "));
+    run.press("\t\x1b" + xterm.up + xterm.f1 + "\x01" + "m\b" + "m");
+    ASSERT_TRUE(run.waitForText(61, 14, "vim "));
+    EXPECT_EQ(screen.attributeAt(61, 14), 15);
+    EXPECT_EQ(screen.cursorColumn(), 64);
+    // Twelve characters at most.
+    run.press("-editor-name-too-long");
+    ASSERT_TRUE(run.waitForText(61, 14, "vim-editor-n"));
+    run.press(enter);
+    ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........vim-editor-n"));
+    EXPECT_TRUE(run.waitForItem(4));
+
+    // F3 ends an entry and keeps the name as it was.
+    run.press(enter);
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    run.press("emacs");
+    ASSERT_TRUE(run.waitForText(61, 14, "emacs"));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........vim-editor-n"));
+    EXPECT_TRUE(run.waitForItem(4));
+
+    // F5 ends the entry; the next F5 saves the name, after a plain Enter that no longer acts on
+    // any item.
+    run.press(enter);
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    run.press("ed");
+    ASSERT_TRUE(run.waitForText(61, 14, "ed"));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........ed"));
+    run.press(xterm.up + xterm.up + xterm.up + enter);
+    ASSERT_TRUE(run.waitForItem(1));
+    EXPECT_EQ(screen.rowText(11, 20, 25), "Program Sounds........ON ");
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    std::vector<std::string> saved = run.settings();
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[3], "ed");
+    EXPECT_EQ(saved[0], "ON");
+}
+
+TEST(VtwcfgOnTerminal, CustomColourScreen) {
+    Vtwcfg run;
+    run.startOnSettingsScreen();
+    run.press(xterm.end + enter);
+    const char* values[] = {"WHITE", "GREEN", "CYAN", "BROWN"};
+    ASSERT_TRUE(run.waitForItem(1, 4));
+    const EmulatedTerminal& screen = run.screen();
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(screen.rowText(10 + k, 20, 30),
+                  padded(std::string(colourLabels[k - 1]) + values[k - 1], 30));
+    EXPECT_EQ(screen.rowText(15), padded(""));
+    EXPECT_EQ(screen.rowText(18), padded(""));  // no restart notice here
+    EXPECT_EQ(screen.rowText(24), keyLine);
+
+    run.press(enter);
+    ASSERT_TRUE(run.waitForText(20, 11, "Border Color..........BLUE "));
+    run.press(xterm.up);
+    ASSERT_TRUE(run.waitForItem(4, 4));
+    run.press(enter + enter);
+    ASSERT_TRUE(run.waitForText(20, 14, "Volume Plot Color.....MAGENTA "));
+    // F3 goes back to the settings screen, item 5 still selected; nothing is saved.
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForItem(5));
+    EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+    // Back on the colour screen, the item selected last is selected again.
+    run.press(enter);
+    ASSERT_TRUE(run.waitForItem(4, 4));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForItem(5));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    std::vector<std::string> saved = run.settings();
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[5], "BLUE");
+    EXPECT_EQ(saved[8], "MAGENTA");
+    EXPECT_EQ(saved[10], "YELLOW");  // the colour in force is not touched
+}
+
+TEST(VtwcfgOnTerminal, HelpOnBothScreensFoundAlongPath) {
+    Vtwcfg run;
+    ASSERT_EQ(mkdir(run.dir.file("helpdir").c_str(), 0755), 0);
+    run.dir.write("helpdir/vtwcfg.hlp", examples("vtwcfg.hlp"));
+    run.options.environment = {"PATH=/nonexistent::" + run.dir.file("helpdir")};
+    run.startOnSettingsScreen();
+    const EmulatedTerminal& screen = run.screen();
+    auto before = cells(screen);
+
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(11, 8, "THE SETTINGS SCREEN"));
+    EXPECT_EQ(screen.rowText(7, 10, 61),
+              "╔═══════════════════════ Help Screen ═══════════════════════╗");
+    EXPECT_EQ(screen.rowText(20, 10, 61),
+              "╚═══════════════════════════════════════════════════════════╝");
+    EXPECT_EQ(screen.attributeAt(10, 7), 0x7E);
+    EXPECT_EQ(screen.attributeAt(35, 7), 0x71);
+    EXPECT_EQ(screen.attributeAt(11, 8), 0x70);
+    EXPECT_EQ(screen.rowText(18, 11, 59),
+              padded("Enter here closes help and acts on the highlighted item.", 59));
+    EXPECT_EQ(screen.rowText(19, 11, 59), padded("", 59));
+    // Closing with F1 (an extended key) gives the screen back cell for cell and acts on nothing.
+    run.press(xterm.f1);
+    bool givenBack = run.waitFor([&] { return cells(screen) == before; });
+    auto after = cells(screen);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            ADD_FAILURE() << "cell " << i % 80 + 1 << "," << i / 80 + 1 << ": U+" << std::hex
+                          << static_cast<int>(after[i].first) << " in " << after[i].second
+                          << ", was U+" << static_cast<int>(before[i].first) << " in " << before[i].second;
+    ASSERT_TRUE(givenBack);
+
+    // On the colour screen, its own section; a plain Enter that closes help steps the colour.
+    run.press(xterm.end + enter);
+    ASSERT_TRUE(run.waitForItem(1, 4));
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(11, 8, "THE CUSTOM COLOUR SCREEN"));
+    run.press(enter);
+    ASSERT_TRUE(run.waitForText(20, 11, "Border Color..........BLUE "));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForItem(5));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+}
+
+TEST(VtwcfgOnTerminal, HelpWindowStaysEmptyWithoutAHelpFile) {
+    Vtwcfg run;
+    run.options.environment = {"PATH=" + run.dir.file("nowhere")};
+    run.startOnSettingsScreen();
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(10, 7, "╔═══════════════════════ Help Screen ════"));
+    for (int row = 8; row <= 19; ++row) {
+        EXPECT_EQ(run.screen().rowText(row, 11, 59), padded("", 59)) << row;
+        EXPECT_EQ(run.screen().attributeAt(11, row), 0x70) << row;
+    }
+    // A plain Enter closes it and acts on the selected item.
+    run.press(enter);
+    ASSERT_TRUE(run.waitForItemText(1, "Program Sounds........OFF"));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+}
+
+TEST(VtwcfgOnTerminal, F5WithoutChangesSavesTheFileByteForByte) {
+    Vtwcfg run;
+    run.startOnSettingsScreen();
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+    EXPECT_EQ(run.dir.names(), std::vector<std::string>{"konphig.sys"});
+    run.expectTerminalGivenBack();
+}
+
+TEST(VtwcfgOnTerminal, MissingSettingsFileIsARunTimeError) {
+    for (bool errorsToPipe : {false, true}) {
+        Vtwcfg run;
+        std::remove(run.dir.file("konphig.sys").c_str());
+        run.options.standardErrorToPipe = errorsToPipe;
+        run.start();
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 2);
+        const std::string report = "Runtime error 002 at loadSettings konphig.sys.";
+        if (errorsToPipe) {
+            EXPECT_EQ(run.session->standardError(), report + "\n");
+        } else {
+            // Written after the terminal was given back: on the main screen, in its own colours.
+            EXPECT_EQ(run.screen().rowText(1), padded(report));
+            EXPECT_TRUE(run.screen().ownColoursAt(1, 1));
+        }
+        termios modes = run.session->terminalModes();
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+        EXPECT_TRUE(run.screen().cursorVisible);
+        EXPECT_FALSE(run.screen().alternateScreen);
+    }
+}
+
+TEST(VtwcfgOnTerminal, StopSignalsEndWithoutSaving) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Vtwcfg run;
+        run.startOnSettingsScreen();
+        run.press(enter);
+        ASSERT_TRUE(run.waitForItemText(1, "Program Sounds........OFF"));
+        if (sig == SIGINT)
+            run.press("\x03");  // Ctrl-C
+        else
+            run.session->signal(sig);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 128 + sig);
+        EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+        run.expectTerminalGivenBack();
+    }
+}
+
+TEST(VtwcfgOnTerminal, SmallTerminalShowsANoticeUntilResized) {
+    const std::string notice = "The terminal is too small: make it at least 80 columns by 25 rows.";
+    Vtwcfg run;
+    run.options.columns = 40;
+    run.options.rows = 20;
+    run.start();
+    ASSERT_TRUE(run.waitForText(1, 1, notice.substr(0, 40)));
+    EXPECT_EQ(run.screen().rowText(2), padded("", 40));
+    // Still one row short.
+    run.session->resize(80, 24);
+    ASSERT_TRUE(run.waitForText(1, 1, padded(notice)));
+    run.session->resize(100, 30);
+    ASSERT_TRUE(run.waitForItem(1));
+    EXPECT_EQ(run.screen().rowText(11, 20, 24), "Program Sounds........ON");
+    EXPECT_EQ(run.screen().rowText(1, 81, 20), padded("", 20));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+}
+
+// Ctrl-Z under a shell with job control: the terminal is given back while the program is
+// stopped, and `fg` brings its screen back as it was.
+TEST(VtwcfgOnTerminal, CtrlZSuspendsAndFgResumes) {
+    Vtwcfg run;
+    run.options.program = "/bin/bash";
+    run.options.arguments = {"--norc", "--noprofile", "-c",
+                             "set -m; \"$0\"; echo STOPPED; read line; fg",
+                             fromEnvironment("VTWCFG")};
+    run.startOnSettingsScreen();
+    run.press(xterm.down);
+    ASSERT_TRUE(run.waitForItem(2));
+    auto before = cells(run.screen());
+    run.press("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(
+        run.waitFor([&] { return run.session->output().find("STOPPED") != std::string::npos; }));
+    run.expectTerminalGivenBack();
+    run.press("\r");
+    ASSERT_TRUE(run.waitFor([&] { return cells(run.screen()) == before; }));
+    EXPECT_TRUE(run.screen().alternateScreen);
+    run.press(xterm.down);
+    ASSERT_TRUE(run.waitForItem(3));
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+}
