@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,8 @@ PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, o
     if (child < 0) throw std::runtime_error("forkpty failed");
     if (child == 0) {
         if (errorEnds[1] >= 0) dup2(errorEnds[1], STDERR_FILENO);
+        rlimit noCore{0, 0};  // tests that crash a program want no core file
+        setrlimit(RLIMIT_CORE, &noCore);
         if (chdir(options.directory.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -372,7 +372,8 @@ TEST(VtwcfgOnTerminal, HelpOnBothScreensFoundAlongPath) {
         if (after[i] != before[i])
             ADD_FAILURE() << "cell " << i % 80 + 1 << "," << i / 80 + 1 << ": U+" << std::hex
                           << static_cast<int>(after[i].first) << " in " << after[i].second
-                          << ", was U+" << static_cast<int>(before[i].first) << " in " << before[i].second;
+                          << ", was U+" << static_cast<int>(before[i].first) << " in "
+                          << before[i].second;
     ASSERT_TRUE(givenBack);
 
     // On the colour screen, its own section; a plain Enter that closes help steps the colour.
@@ -454,6 +455,24 @@ TEST(VtwcfgOnTerminal, StopSignalsEndWithoutSaving) {
             run.session->signal(sig);
         ASSERT_TRUE(run.waitForExit());
         EXPECT_EQ(run.session->exitCode(), 128 + sig);
+        EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+        run.expectTerminalGivenBack();
+    }
+}
+
+// A crash (here a signal that stands for one; Ctrl-Backslash too) gives the terminal back before
+// the program dies of it.
+TEST(VtwcfgOnTerminal, CrashGivesTheTerminalBackFirst) {
+    for (int sig : {SIGSEGV, SIGABRT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        Vtwcfg run;
+        run.startOnSettingsScreen();
+        if (sig == SIGQUIT)
+            run.press("\x1c");  // Ctrl-Backslash
+        else
+            run.session->signal(sig);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), -sig);
         EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
         run.expectTerminalGivenBack();
     }
