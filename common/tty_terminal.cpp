@@ -213,7 +213,11 @@ std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     termios original;
-    if (tcgetattr(fd, &original) != 0) {
+    // A conversion started in the background must neither stop for the terminal (setting its
+    // modes would) nor write over the screen of the program in the foreground: it runs as
+    // without a terminal.
+    bool background = use == ScreenUse::normalScreen && tcgetpgrp(fd) != getpgrp();
+    if (background || tcgetattr(fd, &original) != 0) {
         ::close(fd);
         return nullptr;
     }

@@ -22,5 +22,6 @@ enum class ScreenUse {
     fullScreen,
 };
 
-// Nullptr when the program has no controlling terminal. Only one may be open at a time.
+// Nullptr when the program has no controlling terminal, and for the normal screen also when the
+// program runs in the background. Only one may be open at a time.
 std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use);

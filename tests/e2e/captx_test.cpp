@@ -166,3 +166,20 @@ TEST(CaptxOnTerminal, StopSignalEndsTheConversionCleanly) {
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"slow.STK", "slow.dmp"}));
     }
 }
+
+// Started in the background of a shell with job control, it converts without stopping for the
+// terminal and without writing over the screen.
+TEST(CaptxOnTerminal, InTheBackgroundConvertsWithoutTheTerminal) {
+    ScratchDirectory dir;
+    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    SessionOptions options =
+        captx(dir, {"--norc", "--noprofile", "-c",
+                    "set -m; \"$0\" ETR97.DMP etr & wait $!; echo \"status $?\"",
+                    fromEnvironment("CAPTX")});
+    options.program = "/bin/bash";
+    PtySession session(options);
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_NE(session.output().find("status 0"), std::string::npos) << session.output();
+    EXPECT_EQ(session.output().find("Converting"), std::string::npos);
+    EXPECT_TRUE(dir.exists("etr.STK"));
+}
