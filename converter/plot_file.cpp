@@ -1,0 +1,23 @@
+#include "converter/plot_file.h"
+
+#include <string>
+
+#include "common/dos_text_file.h"
+
+namespace {
+
+constexpr std::string_view plotType = "HILOCLOS";
+
+}  // namespace
+
+void writePlotFile(const ConverterState& state, std::string_view name) {
+    std::string fileName(name.substr(0, fileNameMax));
+    DosTextWriter writer;
+    createDosText(writer, fileName, "writePlotFile " + fileName);
+    writeDosLine(writer, state.targetParameter);
+    writeDosLine(writer, plotType);
+    for (int i = 0; i < 3; ++i) writeDosLine(writer, " ");
+    for (std::size_t i = 0; i < rowCount(state.table); ++i)
+        writeDosLine(writer, rowAt(state.table, i));
+    closeDosText(writer);
+}

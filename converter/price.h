@@ -1,0 +1,28 @@
+// Prices: the capture's price fields (12, 3/8, 12 3/8) read into the 6-byte real of the PC's
+// Pascal compilers, and written back as the ten-character decimal text of a plot-file row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// The 6-byte real: a sign, an exponent biased by 129 (0 stands for the value 0) and a 40-bit
+// significand whose leading 1 the PC stores hidden. Here the significand is kept whole, so the
+// value is significand * 2^(exponent - 168); magnitudes run from 2^-128 to almost 2^127.
+struct Real48 {
+    bool negative = false;
+    uint8_t exponent = 0;
+    uint64_t significand = 0;  // 0, or 40 bits with the leading bit set
+    bool operator==(const Real48&) const = default;
+};
+
+constexpr std::size_t priceFieldWidth = 10;
+using PriceText = std::array<char, priceFieldWidth>;
+
+// A price field of at most 10 characters (a longer text is cut): a whole number W, a fraction
+// N/D, or both, "W N/D". Parts that are not numbers read as 0.
+Real48 parsePrice(std::string_view text);
+
+// The price with exactly four decimals, exact halves rounded away from zero, right-aligned in
+// ten characters; a longer text keeps its first ten characters.
+PriceText priceText(Real48 price);
