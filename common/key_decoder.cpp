@@ -203,6 +203,9 @@ Decoded controlSequence(std::string_view s, bool final) {
     std::size_t i = 2;
     while (i < s.size() && isParameterByte(s[i])) ++i;
     std::size_t parametersEnd = i;
+    // Judged before the '$' below, which a read may not have brought yet: a split read must
+    // decode as the whole would.
+    if (i >= longestSequence) return {i, std::nullopt, true};
     // rxvt ends a shifted key with '$', which is an intermediate byte elsewhere.
     if (csi && i < s.size() && s[i] == '$' && parametersEnd > 2)
         return csiKey(s.substr(2, parametersEnd - 2), '$', i + 1);

@@ -144,6 +144,9 @@ const Case cases[] = {
     {"unfinished at the pause", "\x1b[1;5", {}},
     {"esc O at the pause", "\x1bO", {}},
     {"garbage run", "\x1b[" + std::string(100, '1') + "~f", {plainKey('f')}},
+    {"garbage run ending as rxvt's shift mark",
+     "\x1b[" + std::string(40, '1') + "$4\r",
+     {keys::enter}},
 };
 
 }  // namespace
