@@ -1,11 +1,13 @@
 // konphig.sys of arbitrary bytes: loadSettings must give the lines that DOS text reading gives,
 // saveSettings must write them back as 20 CR LF lines with nothing left beside the file, and a
 // saved file must load back to the same lines and save byte for byte the same.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_error.h"
 #include "common/terminal.h"
@@ -17,20 +19,11 @@ namespace {
 
 using Lines = std::array<std::string, settingsLineCount>;
 
-// The settings lines of a file, worked out here on their own: a line ends at CR (with an LF
-// right after it), Ctrl-Z or the end ends the file, each line keeps 25 characters, lines after
-// the 20th are not read, and lines the file lacks are empty.
+// Lines after the 20th are not read, and lines the file lacks are empty.
 Lines expectedLines(std::string_view bytes) {
-    constexpr std::string_view lineEnds("\r\x1a", 2);
+    std::vector<std::string> read = dosLines(bytes, settingsLineLength);
     Lines lines{};
-    std::size_t i = 0;
-    for (std::string& line : lines) {
-        if (i == bytes.size() || bytes[i] == '\x1a') break;
-        std::size_t end = std::min(bytes.find_first_of(lineEnds, i), bytes.size());
-        line = bytes.substr(i, std::min(end - i, settingsLineLength));
-        i = end;
-        if (i < bytes.size() && bytes[i] == '\r' && ++i < bytes.size() && bytes[i] == '\n') ++i;
-    }
+    std::copy_n(read.begin(), std::min<std::size_t>(read.size(), settingsLineCount), lines.begin());
     return lines;
 }
 

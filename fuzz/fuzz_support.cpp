@@ -62,6 +62,19 @@ std::vector<std::string> directoryEntries() {
     return names;
 }
 
+std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength) {
+    constexpr std::string_view lineEnds("\r\x1a", 2);
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] != '\x1a') {
+        std::size_t end = std::min(bytes.find_first_of(lineEnds, i), bytes.size());
+        lines.emplace_back(bytes.substr(i, std::min(end - i, maxLength)));
+        i = end;
+        if (i < bytes.size() && bytes[i] == '\r' && ++i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    return lines;
+}
+
 void checkFailed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
     std::abort();

@@ -24,6 +24,10 @@ std::string readFile(const char* name);
 // The names in the working directory, sorted.
 std::vector<std::string> directoryEntries();
 
+// The lines of DOS text, worked out here on their own: a line ends at CR (with an LF right after
+// it), Ctrl-Z or the physical end ends the text, and each line keeps its first maxLength bytes.
+std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength);
+
 // A failed check is a crash for the fuzzer: it saves the input that caused it.
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);
 #define FUZZ_CHECK(condition) \
