@@ -472,7 +472,9 @@ TEST(VtwcfgOnTerminal, CrashGivesTheTerminalBackFirst) {
         else
             run.session->signal(sig);
         ASSERT_TRUE(run.waitForExit());
-        EXPECT_EQ(run.session->exitCode(), -sig);
+        // It dies of the signal; in a sanitizer build the sanitizer's report ends it instead.
+        int code = run.session->exitCode();
+        EXPECT_TRUE(code == -sig || code == 1) << code;
         EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
         run.expectTerminalGivenBack();
     }
