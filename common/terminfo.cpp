@@ -41,7 +41,9 @@ void unloadTerminfo() {
     cur_term = nullptr;
 }
 
-bool terminfoLoaded() { return cur_term != nullptr; }
+bool terminfoLoaded() {
+    return cur_term != nullptr;
+}
 
 std::string terminfoString(const char* capability) {
     const char* value = rawString(capability);
