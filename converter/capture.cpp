@@ -1,5 +1,6 @@
 #include "converter/capture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -63,7 +64,7 @@ void buildRow(RowTable& table, std::string_view line) {
     char row[quoteRowMax];
     std::size_t length = 0;
     auto put = [&](std::string_view text) {
-        std::memcpy(row + length, text.data(), text.size());
+        std::copy(text.begin(), text.end(), row + length);  // an empty field may have no data
         length += text.size();
     };
     std::string_view date = field(line, 1, 10);
@@ -80,6 +81,15 @@ void buildRow(RowTable& table, std::string_view line) {
     addRow(table, {row, length});
 }
 
+void readCaptureLines(RowTable& table, DosTextReader& reader) {
+    std::string line;
+    line.reserve(captureLineMax);
+    while (!endOfDosText(reader)) {
+        readDosLineInto(reader, captureLineMax, line);
+        if (isDataLine(line)) buildRow(table, line);
+    }
+}
+
 void readCapture(RowTable& table, Console& console, std::string_view sourceName) {
     table = RowTable{};
     std::string name(sourceName.substr(0, fileNameMax));
@@ -91,12 +101,7 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         return;
     }
     try {
-        std::string line;
-        line.reserve(captureLineMax);
-        while (!endOfDosText(reader)) {
-            readDosLineInto(reader, captureLineMax, line);
-            if (isDataLine(line)) buildRow(table, line);
-        }
+        readCaptureLines(table, reader);
     } catch (const std::bad_alloc&) {
         closeDosText(reader);
         stopWithRunError(heapOverflow, place);

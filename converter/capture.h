@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/dos_text_file.h"
 
 // Of every capture line only the first 80 characters count; a row holds at most 80 as well
 // (the rows built here are at most 64 characters long).
@@ -39,3 +40,5 @@ void buildRow(RowTable& table, std::string_view line);
 // capture that cannot be opened writes "File not found." at the console's cursor and leaves
 // the table empty; a failed read stops the program with the run-time error report.
 void readCapture(RowTable& table, Console& console, std::string_view sourceName);
+// The rows of every data line of an open capture (a file, or bytes in memory), added to the table.
+void readCaptureLines(RowTable& table, DosTextReader& reader);
