@@ -38,7 +38,7 @@ void writeFully(int fd, const char* bytes, std::size_t length) {
         if (n > 0) {
             bytes += n;
             length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
+        } else if (n == 0 || errno != EINTR) {
             return;
         }
     }

@@ -144,7 +144,7 @@ void TtyTerminal::send(const std::string& bytes) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
+        else if (n == 0 || errno != EINTR)
             return;  // the terminal is gone; reading from it will tell
     }
 }
