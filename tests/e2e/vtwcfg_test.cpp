@@ -55,6 +55,14 @@ const Dialect escDigits{"esc digit",
                         "\x1b"
                         "7"};
 
+// A terminal that terminfo does not know is taken for an xterm.
+Dialect unknownTerminal() {
+    Dialect d = xterm;
+    d.name = "unknown terminal";
+    d.term = "no-such-terminal";
+    return d;
+}
+
 const std::string enter = "\r", backspace = "\x7f";
 
 std::string examples(const char* name) {
@@ -156,7 +164,9 @@ std::vector<std::pair<char32_t, int>> cells(const EmulatedTerminal& screen) {
 }  // namespace
 
 TEST(VtwcfgOnTerminal, SettingsScreenAsTheUserSeesIt) {
-    for (const Dialect* dialect : {&xterm, &linuxConsole}) {
+    const Dialect unknown = unknownTerminal();
+    for (const Dialect* dialect : {&xterm, &linuxConsole, &unknown}) {
+        SCOPED_TRACE(dialect->name);
         Vtwcfg run(*dialect);
         run.startOnSettingsScreen();
         const EmulatedTerminal& screen = run.screen();
