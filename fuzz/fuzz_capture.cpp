@@ -1,0 +1,107 @@
+// A capture of arbitrary bytes converted in memory: every data line gives one row of the set
+// layout (a "NOT TRADED" day a copy of the row before it), the date ordering gives exactly what
+// the matching pass gives, byte for byte, wherever that pass is quick enough to run, and the plot
+// file holds the header and the ordered rows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/dos_text_file.h"
+#include "common/run_error.h"
+#include "converter/capture.h"
+#include "converter/converter_state.h"
+#include "converter/date_order.h"
+#include "converter/plot_file.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Up to this many rows the O(n^2) matching pass runs as the reference.
+constexpr std::size_t matchingPassRows = 400;
+constexpr std::string_view notTraded = "NOT TRADED";
+constexpr std::string_view plotName = "FUZZ.STK";
+
+// Busy marks go here; one console serves every run.
+Console console;
+NoTerminal terminal;
+
+RowTable readRows(std::string_view bytes) {
+    RowTable table;
+    DosTextReader reader;
+    openDosTextBytes(reader, bytes);
+    readCaptureLines(table, reader);
+    return table;
+}
+
+std::vector<std::string> rowTexts(const RowTable& table) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < rowCount(table); ++i) rows.emplace_back(rowAt(table, i));
+    return rows;
+}
+
+// Each data line a row: the date with blanks for its slashes, a blank, three ten-character
+// prices with a blank after each, and the volume of up to 20 characters.
+void checkRows(std::string_view bytes, const std::vector<std::string>& rows) {
+    std::size_t next = 0;
+    for (const std::string& line : dosLines(bytes, captureLineMax)) {
+        if (!isDataLine(line)) continue;
+        bool repeat = line.size() >= 40 && line.substr(30, 10) == notTraded;
+        if (repeat && next == 0) continue;  // nothing to repeat yet: no row
+        FUZZ_CHECK(next < rows.size());
+        const std::string& row = rows[next];
+        if (repeat) {
+            FUZZ_CHECK(row == rows[next - 1]);
+        } else {
+            std::size_t date = std::min<std::size_t>(line.size(), 10);
+            std::size_t volume = line.size() > 40 ? std::min<std::size_t>(line.size() - 40, 20) : 0;
+            FUZZ_CHECK(row.size() == date + 34 + volume);
+            FUZZ_CHECK(row[2] == ' ' && row[5] == ' ');
+            FUZZ_CHECK(row.substr(date + 34) ==
+                       line.substr(std::min<std::size_t>(line.size(), 40), 20));
+        }
+        ++next;
+    }
+    FUZZ_CHECK(next == rows.size());
+}
+
+void checkPlotFile(RowTable ordered) {
+    ConverterState state;
+    state.targetParameter = "FUZZ";
+    state.table = std::move(ordered);
+    writePlotFile(state, plotName);
+    std::string expected = "FUZZ\r\nHILOCLOS\r\n \r\n \r\n \r\n";
+    for (const std::string& row : rowTexts(state.table)) expected += row + "\r\n";
+    FUZZ_CHECK(readFile(plotName.data()) == expected);
+    FUZZ_CHECK(directoryEntries() == std::vector<std::string>{std::string(plotName)});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    ScratchDirectory scratch;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        RowTable table = readRows(bytes);
+        const std::vector<std::string> read = rowTexts(table);
+        checkRows(bytes, read);
+
+        orderRows(table, console, terminal);
+        const std::vector<std::string> ordered = rowTexts(table);
+        FUZZ_CHECK(ordered.size() == read.size());
+        for (std::size_t i = 1; i < ordered.size(); ++i)
+            FUZZ_CHECK(rowDayNumber(ordered[i - 1]) <= rowDayNumber(ordered[i]));
+        if (read.size() <= matchingPassRows) {
+            RowTable reference = readRows(bytes);
+            orderRowsByMatching(reference, console, terminal);
+            FUZZ_CHECK(rowTexts(reference) == ordered);
+        }
+        checkPlotFile(std::move(table));
+    } catch (const ProgramEnd& end) {
+        checkFailed(end.report.c_str(), __FILE__, __LINE__);
+    }
+    return 0;
+}
