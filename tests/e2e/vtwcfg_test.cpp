@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <memory>
 
 #include "tests/e2e/pty_session.h"
@@ -21,39 +20,21 @@ struct Dialect {
 
 // xterm in keypad transmit mode (which the program turns on); cursor keys in normal mode with
 // the function keys of vt220, PuTTY and screen; the Linux console; any terminal with Esc and a
-// digit for the F-keys.
-const Dialect xterm{"xterm",  "xterm-256color", "\x1bOA", "\x1bOB", "\x1bOD",   "\x1bOC",
-                    "\x1bOH", "\x1bOF",         "\x1bOP", "\x1bOR", "\x1b[15~", "\x1b[18~"};
-const Dialect vt220{"xterm normal mode, vt220 F-keys",
-                    "xterm-256color",
-                    "\x1b[A",
-                    "\x1b[B",
-                    "\x1b[D",
-                    "\x1b[C",
-                    "\x1b[1~",
-                    "\x1b[4~",
-                    "\x1b[11~",
-                    "\x1b[13~",
-                    "\x1b[15~",
-                    "\x1b[18~"};
-const Dialect linuxConsole{"linux",   "linux",   "\x1b[A",  "\x1b[B",  "\x1b[D",  "\x1b[C",
-                           "\x1b[1~", "\x1b[4~", "\x1b[[A", "\x1b[[C", "\x1b[[E", "\x1b[18~"};
-const Dialect escDigits{"esc digit",
-                        "xterm-256color",
-                        "\x1bOA",
-                        "\x1bOB",
-                        "\x1bOD",
-                        "\x1bOC",
-                        "\x1bOH",
-                        "\x1bOF",
-                        "\x1b"
-                        "1",
-                        "\x1b"
-                        "3",
-                        "\x1b"
-                        "5",
-                        "\x1b"
-                        "7"};
+// digit for the F-keys. The keys: up, down, left, right, home, end, F1, F3, F5, F7.
+// clang-format off
+const Dialect xterm{"xterm", "xterm-256color",
+    "\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1bOH", "\x1bOF",
+    "\x1bOP", "\x1bOR", "\x1b[15~", "\x1b[18~"};
+const Dialect vt220{"xterm normal mode, vt220 F-keys", "xterm-256color",
+    "\x1b[A", "\x1b[B", "\x1b[D", "\x1b[C", "\x1b[1~", "\x1b[4~",
+    "\x1b[11~", "\x1b[13~", "\x1b[15~", "\x1b[18~"};
+const Dialect linuxConsole{"linux", "linux",
+    "\x1b[A", "\x1b[B", "\x1b[D", "\x1b[C", "\x1b[1~", "\x1b[4~",
+    "\x1b[[A", "\x1b[[C", "\x1b[[E", "\x1b[18~"};
+const Dialect escDigits{"esc digit", "xterm-256color",
+    "\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1bOH", "\x1bOF",
+    "\x1b" "1", "\x1b" "3", "\x1b" "5", "\x1b" "7"};
+// clang-format on
 
 // A terminal that terminfo does not know is taken for an xterm.
 Dialect unknownTerminal() {
@@ -96,7 +77,7 @@ const char* const colourLabels[] = {"Border Color..........", "First Plot Color.
 // One run of vtwcfg in a scratch directory holding a copy of the example konphig.sys.
 class Vtwcfg {
   public:
-    explicit Vtwcfg(const Dialect& dialect = xterm) : keys(dialect) {
+    explicit Vtwcfg(const Dialect& dialect = xterm) {
         dir.write("konphig.sys", examples("konphig.sys"));
         options.program = fromEnvironment("VTWCFG");
         options.directory = dir.path;
@@ -146,7 +127,6 @@ class Vtwcfg {
         EXPECT_NE(screen().rowText(1), titleBar);
     }
 
-    const Dialect& keys;
     ScratchDirectory dir;
     SessionOptions options;
     std::unique_ptr<PtySession> session;
@@ -282,7 +262,7 @@ TEST(VtwcfgOnTerminal, EditorNameEntry) {
     // Twelve characters at most.
     run.press("-editor-name-too-long");
     ASSERT_TRUE(run.waitForText(61, 14, "vim-editor-n"));
-    run.press(enter);
+    run.press(xterm.f7);  // ends the entry as Enter does
     ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........vim-editor-n"));
     EXPECT_TRUE(run.waitForItem(4));
 
