@@ -155,7 +155,11 @@ void holdTerminalSignals(const TerminalHold& hold) {
     copyBytes(hold.giveBackBytes, held.giveBackBytes, held.giveBackLength);
     held.endAtOnce = hold.endAtOnce;
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (pipe(pipeEnds) == 0) {
+        for (int end : pipeEnds) {
+            fcntl(end, F_SETFD, FD_CLOEXEC);
+            fcntl(end, F_SETFL, O_NONBLOCK);
+        }
         held.wakeRead = pipeEnds[0];
         held.wakeWrite = pipeEnds[1];
     }

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
 #include <pty.h>
+#endif
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -52,8 +56,10 @@ PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, o
     std::vector<char*> argv = pointers(argvStrings);
     std::vector<char*> envp = pointers(envStrings);
     int errorEnds[2] = {-1, -1};
-    if (options.standardErrorToPipe && pipe2(errorEnds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (options.standardErrorToPipe) {
+        if (pipe(errorEnds) != 0) throw std::runtime_error("pipe failed");
+        fcntl(errorEnds[0], F_SETFD, FD_CLOEXEC);
+    }
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -61,7 +67,10 @@ PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, o
     child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) throw std::runtime_error("forkpty failed");
     if (child == 0) {
-        if (errorEnds[1] >= 0) dup2(errorEnds[1], STDERR_FILENO);
+        if (errorEnds[1] >= 0) {
+            dup2(errorEnds[1], STDERR_FILENO);
+            close(errorEnds[1]);
+        }
         rlimit noCore{0, 0};  // tests that crash a program want no core file
         setrlimit(RLIMIT_CORE, &noCore);
         if (chdir(options.directory.c_str()) != 0) _exit(126);
