@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct ProgramResult {
     std::string err;
 };
 
-inline ProgramResult runWithoutTerminal(const std::string& program,
-                                        const std::vector<std::string>& args,
-                                        const std::string& directory) {
+// Runs `body` in a new process set up that way; what it returns is the exit status. For the
+// library's own functions run as a whole program (the fault tests).
+inline ProgramResult runInNewProcess(const std::string& directory,
+                                     const std::function<int()>& body) {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
     pid_t child = ::fork();
@@ -34,11 +36,7 @@ inline ProgramResult runWithoutTerminal(const std::string& program,
         ::dup2(errPipe[1], 2);
         for (int fd : {devNull, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ::_exit(body());
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -71,4 +69,19 @@ inline ProgramResult runWithoutTerminal(const std::string& program,
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+// `inChild` runs in the new process just before the program starts (to set limits, say).
+inline ProgramResult runWithoutTerminal(const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        const std::string& directory,
+                                        const std::function<void()>& inChild = {}) {
+    return runInNewProcess(directory, [&] {
+        if (inChild) inChild();
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        return 127;
+    });
 }
