@@ -153,8 +153,11 @@ void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
             if (!text) continue;
             FUZZ_CHECK(text->size() <= limit);
             for (char c : *text) FUZZ_CHECK(c >= 32 && c <= 126);
-            // A field that ends left of column 78 shows exactly the text, blanks after it.
-            if (column + limit <= lastEntryColumn) {
+            // A field that ends left of column 78 shows exactly the text, blanks after it;
+            // unless F5's ten blanks ran past the row's end and on (or scrolled the screen).
+            bool blanksRanOn = setup.currentKey == KeyEvent{scan::f5, true} &&
+                               setup.entryColumn + 10 > screenColumns;
+            if (column + limit <= lastEntryColumn && !blanksRanOn) {
                 std::string shown = rowText(console, row, column, lastEntryColumn - column);
                 FUZZ_CHECK(shown.substr(0, text->size()) == *text);
                 FUZZ_CHECK(shown.find_first_not_of(' ', text->size()) == std::string::npos);
