@@ -5,10 +5,8 @@
 #include <new>
 #include <string>
 
-#include "common/dos_text_file.h"
 #include "common/run_error.h"
 #include "converter/converter_state.h"
-#include "converter/price.h"
 
 namespace {
 
@@ -73,7 +71,7 @@ void buildRow(RowTable& table, std::string_view line) {
         if (slash < date.size()) row[slash] = ' ';
     for (std::size_t column : {11, 21, 31}) {
         put(" ");
-        PriceText price = priceText(parsePrice(field(line, column, priceFieldWidth)));
+        PriceText price = fieldPriceText(table.prices, field(line, column, priceFieldWidth));
         put({price.data(), price.size()});
     }
     put(" ");
@@ -93,9 +91,8 @@ void readCaptureLines(RowTable& table, DosTextReader& reader) {
 void readCapture(RowTable& table, Console& console, std::string_view sourceName) {
     table = RowTable{};
     std::string name(sourceName.substr(0, fileNameMax));
-    std::string place = "readCapture " + name;
     DosTextReader reader;
-    if (openDosText(reader, name, place) != 0) {
+    if (openDosText(reader, name, "readCapture " + name) != 0) {
         writeText(console, fileNotFoundText);
         writeLineEnd(console);
         return;
@@ -104,7 +101,7 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         readCaptureLines(table, reader);
     } catch (const std::bad_alloc&) {
         closeDosText(reader);
-        stopWithRunError(heapOverflow, place);
+        stopWithRunError(heapOverflow, reader.place);
     }
     closeDosText(reader);
 }

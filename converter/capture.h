@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/dos_text_file.h"
+#include "converter/price.h"
 
 // Of every capture line only the first 80 characters count; a row holds at most 80 as well
 // (the rows built here are at most 64 characters long).
@@ -24,6 +25,7 @@ struct RowTable {
     std::vector<std::unique_ptr<char[]>> blocks;
     std::size_t blockUsed = 0;   // bytes used in the last block
     std::vector<uint64_t> rows;  // per row: the offset of its text << 8 | its length
+    PriceTextCache prices;       // the price texts of the fields read so far
 };
 
 std::size_t rowCount(const RowTable& table);

@@ -20,7 +20,13 @@ int digitValue(char c, bool hexadecimal) {
 
 TimeOfDay timeOfDay() {
     timespec now;
+#ifdef CLOCK_REALTIME_COARSE
+    // DOS's clock went on once per 55 ms tick; a coarse clock is fine enough, and much cheaper
+    // to read once per row.
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
     clock_gettime(CLOCK_REALTIME, &now);
+#endif
     // The local time changes once a second; working it out for every mark would slow a large
     // conversion, so the last one is kept.
     static time_t lastSecond = -1;
@@ -36,6 +42,8 @@ TimeOfDay timeOfDay() {
 
 int32_t readDateColumns(std::string_view row, std::size_t firstColumn) {
     std::string_view text = row.size() < firstColumn ? "" : row.substr(firstColumn - 1, 2);
+    if (text.size() == 2 && digitValue(text[0], false) >= 0 && digitValue(text[1], false) >= 0)
+        return (text[0] - '0') * 10 + (text[1] - '0');  // the usual case, quickly
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -289,11 +290,11 @@ PriceText priceText(Real48 price) {
     if (shift >= 0) {
         whole = Wide{price.significand} << shift;  // shift <= 87: no overflow
     } else {
-        Wide scaled = Wide{price.significand} * 10000;  // below 2^54
+        uint64_t scaled = price.significand * 10000;  // below 2^54
         int drop = -shift;
-        Wide rounded = drop > 64 ? 0 : (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
+        uint64_t rounded = drop > 55 ? 0 : (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
         whole = rounded / 10000;
-        decimals = static_cast<uint64_t>(rounded % 10000);
+        decimals = rounded % 10000;
     }
 
     char buffer[48];
@@ -313,4 +314,22 @@ PriceText priceText(Real48 price) {
     text.fill(' ');
     for (std::size_t i = pad; i < priceFieldWidth; ++i) text[i] = start[i - pad];
     return text;
+}
+
+PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {
+    constexpr int slotBits = 12;
+    field = field.substr(0, priceFieldWidth);
+    uint64_t key[2] = {0, field.size() + 1};
+    std::memcpy(key, field.data(), std::min<std::size_t>(field.size(), 8));
+    if (field.size() > 8)
+        std::memcpy(reinterpret_cast<char*>(&key[1]) + 2, field.data() + 8, field.size() - 8);
+    if (cache.entries.empty()) cache.entries.resize(std::size_t{1} << slotBits);
+    uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu);
+    PriceTextCache::Entry& entry = cache.entries[(hash ^ (hash >> 29)) >> (64 - slotBits)];
+    if (entry.key[0] != key[0] || entry.key[1] != key[1]) {
+        entry.key[0] = key[0];
+        entry.key[1] = key[1];
+        entry.text = priceText(parsePrice(field));
+    }
+    return entry.text;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // The 6-byte real: a sign, an exponent biased by 129 (0 stands for the value 0) and a 40-bit
 // significand whose leading 1 the PC stores hidden. Here the significand is kept whole, so the
@@ -26,3 +27,16 @@ Real48 parsePrice(std::string_view text);
 // The price with exactly four decimals, exact halves rounded away from zero, right-aligned in
 // ten characters; a longer text keeps its first ten characters.
 PriceText priceText(Real48 price);
+
+// A capture repeats its prices from day to day, so the texts of fields already worked out are
+// kept: each distinct field text is parsed and written once.
+struct PriceTextCache {
+    struct Entry {
+        uint64_t key[2] = {0, 0};  // the field's bytes and length; {0, 0} is an empty slot
+        PriceText text{};
+    };
+    std::vector<Entry> entries;  // taken at first use
+};
+
+// priceText(parsePrice(field)), looked up in the cache first.
+PriceText fieldPriceText(PriceTextCache& cache, std::string_view field);

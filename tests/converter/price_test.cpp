@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,4 +125,18 @@ TEST(Price, TextOfTheLargestValue) {
     // (2 - 2^-39) * 2^126, about 1.7E38: no price, but the text must not overflow.
     PriceText text = priceText(Real48{false, 255, (uint64_t{1} << 40) - 1});
     EXPECT_EQ(std::string(text.data(), text.size()), "1701411834");
+}
+
+TEST(Price, TheCacheGivesWhatParsingGives) {
+    // Fields that differ only in length or in a NUL byte, and more fields than the cache
+    // has room for, so that entries are replaced.
+    std::vector<std::string> fields = {"",        "1",        "12",         std::string("12\0", 3),
+                                       "12 1/2",  "12 1/2  ", "1234567890", "123456789",
+                                       "12345678"};
+    for (int i = 0; i < 20000; ++i)
+        fields.push_back(std::to_string(i % 997) + " " + std::to_string(i % 15 + 1) + "/16");
+    PriceTextCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& field : fields)
+            ASSERT_EQ(fieldPriceText(cache, field), priceText(parsePrice(field))) << field;
 }
