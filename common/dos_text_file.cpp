@@ -125,8 +125,14 @@ void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& 
         if (reader.pos == reader.end && !refill(reader)) return;
         const char* start = reader.buffer.data() + reader.pos;
         const char* stop = reader.buffer.data() + reader.end;
-        const char* p = start;
-        while (p != stop && *p != '\r' && *p != ctrlZ) ++p;
+        // The line runs to the first CR or Ctrl-Z; memchr finds them fast, and this is the hot
+        // loop of a large conversion.
+        auto* p = static_cast<const char*>(
+            std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+        if (p == nullptr) p = stop;
+        if (auto* z = static_cast<const char*>(
+                std::memchr(start, ctrlZ, static_cast<std::size_t>(p - start))))
+            p = z;
         std::size_t room = maxLength - std::min(maxLength, line.size());
         line.append(start, std::min(room, static_cast<std::size_t>(p - start)));
         reader.pos += static_cast<std::size_t>(p - start);
