@@ -97,12 +97,6 @@ class CheckingTerminal : public ScriptedTerminal {
     bool helpWasOpen = false;
 };
 
-std::string dosText(const std::array<std::string, settingsLineCount>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 void runSettingsProgram(const Keys& keys) {
     writeFile("konphig.sys", settingsText);
     Console console = freshConsole;

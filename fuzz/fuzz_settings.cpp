@@ -27,12 +27,6 @@ Lines expectedLines(std::string_view bytes) {
     return lines;
 }
 
-std::string dosText(const Lines& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 // Loading and saving never touch the screen; one console serves every run.
 Console console;
 NoTerminal terminal;

@@ -75,6 +75,12 @@ std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength)
     return lines;
 }
 
+std::string dosText(std::span<const std::string> lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
 void checkFailed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
     std::abort();

@@ -2,6 +2,7 @@
 // files in and out of it, and a check that stops the fuzzer with a message.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ std::vector<std::string> directoryEntries();
 // The lines of DOS text, worked out here on their own: a line ends at CR (with an LF right after
 // it), Ctrl-Z or the physical end ends the text, and each line keeps its first maxLength bytes.
 std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength);
+// Lines as DOS text is written: CR LF after each.
+std::string dosText(std::span<const std::string> lines);
 
 // A failed check is a crash for the fuzzer: it saves the input that caused it.
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);
