@@ -42,7 +42,7 @@ void addRow(RowTable& table, std::string_view text) {
         table.blockUsed = 0;
     }
     std::size_t offset = ((table.blocks.size() - 1) << blockBits) + table.blockUsed;
-    std::memcpy(table.blocks.back().get() + table.blockUsed, text.data(), text.size());
+    std::copy(text.begin(), text.end(), table.blocks.back().get() + table.blockUsed);
     table.blockUsed += text.size();
     table.rows.push_back(uint64_t{offset} << 8 | text.size());
 }

@@ -319,10 +319,13 @@ PriceText priceText(Real48 price) {
 PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {
     constexpr int slotBits = 12;
     field = field.substr(0, priceFieldWidth);
-    uint64_t key[2] = {0, field.size() + 1};
-    std::memcpy(key, field.data(), std::min<std::size_t>(field.size(), 8));
-    if (field.size() > 8)
-        std::memcpy(reinterpret_cast<char*>(&key[1]) + 2, field.data() + 8, field.size() - 8);
+    // The key is the field's bytes and its length, so that "12" and "12\0" differ; the length
+    // is stored plus 1, so that no key is {0, 0}, the empty slot.
+    char bytes[16] = {};
+    std::copy(field.begin(), field.end(), bytes);
+    bytes[15] = static_cast<char>(field.size() + 1);
+    uint64_t key[2];
+    std::memcpy(key, bytes, sizeof key);
     if (cache.entries.empty()) cache.entries.resize(std::size_t{1} << slotBits);
     uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu);
     PriceTextCache::Entry& entry = cache.entries[(hash ^ (hash >> 29)) >> (64 - slotBits)];

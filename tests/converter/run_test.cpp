@@ -130,20 +130,30 @@ TEST_F(ConverterRun, TheProgressScreenStepByStep) {
 }
 
 TEST_F(ConverterRun, AMissingCaptureIsReportedBehindRowSix) {
-    Console console;
-    console.cursorStart = 0x0D;  // whatever shape the cursor had at the start
-    RecordingTerminal terminal;
-    EXPECT_EQ(run(console, terminal, "thecapturefile.dmp xyz").exitStatus, 0);
-    EXPECT_EQ(rowText(console, 5),
-              padded("         Converting thecapturefi from Dow Jones screen capture"));
-    EXPECT_EQ(rowText(console, 6),
-              padded("         to Varnock Tickers Workbench data format.File not found."));
-    EXPECT_EQ(rowText(console, 8), padded("         Sorting..... "));
-    EXPECT_EQ(rowText(console, 10), padded("         Done!"));
-    EXPECT_TRUE(terminal.marks.empty());
-    for (const auto& rows : terminal.screens) EXPECT_EQ(rows[2].substr(22, 1), " ");
-    EXPECT_EQ(console.cursorStart, 6);
-    EXPECT_EQ(readFile("xyz.STK"), dosText({"xyz", "HILOCLOS", " ", " ", " "}));
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* tail;
+        const char* shownName;
+    } cases[] = {
+        {"thecapturefile.dmp xyz", "thecapturefi"},  // cut to 12: thecapturefi, which is missing
+        {"folder xyz", "folder"},                    // a directory is no capture
+    };
+    for (const Case& c : cases) {
+        Console console;
+        console.cursorStart = 0x0D;  // whatever shape the cursor had at the start
+        RecordingTerminal terminal;
+        EXPECT_EQ(run(console, terminal, c.tail).exitStatus, 0);
+        EXPECT_EQ(rowText(console, 5), padded("         Converting " + std::string(c.shownName) +
+                                              " from Dow Jones screen capture"));
+        EXPECT_EQ(rowText(console, 6),
+                  padded("         to Varnock Tickers Workbench data format.File not found."));
+        EXPECT_EQ(rowText(console, 8), padded("         Sorting..... "));
+        EXPECT_EQ(rowText(console, 10), padded("         Done!"));
+        EXPECT_TRUE(terminal.marks.empty());
+        for (const auto& rows : terminal.screens) EXPECT_EQ(rows[2].substr(22, 1), " ");
+        EXPECT_EQ(console.cursorStart, 6);
+        EXPECT_EQ(readFile("xyz.STK"), dosText({"xyz", "HILOCLOS", " ", " ", " "}));
+    }
 }
 
 TEST_F(ConverterRun, InMonochromeModeTheCursorEndsAsLines11To12) {
