@@ -1,7 +1,6 @@
 #include "converter/capture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 
