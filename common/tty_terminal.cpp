@@ -116,6 +116,9 @@ std::string TtyTerminal::giveBackBytes() const {
     std::string bytes = codes.resetColours + codes.normalCursor;
     if (!codes.underlineCursor.empty()) bytes += codes.resetCursorShape;
     if (use == ScreenUse::fullScreen) bytes += codes.leaveFullScreen;
+    // On the normal screen the shell, or a run-time error report, goes on at a line's start
+    // rather than behind a busy mark.
+    if (use == ScreenUse::normalScreen && shadow.column > 0) bytes += "\r\n";
     return bytes;
 }
 
