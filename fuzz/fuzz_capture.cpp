@@ -16,6 +16,7 @@
 #include "converter/converter_state.h"
 #include "converter/date_order.h"
 #include "converter/plot_file.h"
+#include "converter/price.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -60,6 +61,14 @@ void checkRows(std::string_view bytes, const std::vector<std::string>& rows) {
             std::size_t volume = line.size() > 40 ? std::min<std::size_t>(line.size() - 40, 20) : 0;
             FUZZ_CHECK(row.size() == date + 34 + volume);
             FUZZ_CHECK(row[2] == ' ' && row[5] == ' ');
+            // Each price as parsePrice and priceText make it, whatever was seen before.
+            for (std::size_t k = 0; k < 3; ++k) {
+                std::string_view field;
+                if (line.size() > 10 + 10 * k)
+                    field = std::string_view(line).substr(10 + 10 * k, 10);
+                PriceText price = priceText(parsePrice(field));
+                FUZZ_CHECK(row.compare(date + 1 + 11 * k, 10, price.data(), 10) == 0);
+            }
             FUZZ_CHECK(row.substr(date + 34) ==
                        line.substr(std::min<std::size_t>(line.size(), 40), 20));
         }

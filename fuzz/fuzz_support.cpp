@@ -81,6 +81,11 @@ std::string dosText(std::span<const std::string> lines) {
     return bytes;
 }
 
+// Undefined behaviour is a crash for the fuzzer, not a message that scrolls past.
+extern "C" const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1";
+}
+
 void checkFailed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
     std::abort();
