@@ -1,5 +1,6 @@
 // What the fuzz targets share: a scratch directory of their own as the working directory, whole
-// files in and out of it, and a check that stops the fuzzer with a message.
+// files in and out of it, DOS text worked out independently, and a check that stops the fuzzer
+// with a message (as does undefined behaviour).
 #pragma once
 
 #include <span>
@@ -20,6 +21,7 @@ class ScratchDirectory {
   private:
     int previous;
 };
+
 void writeFile(const char* name, std::string_view bytes);
 std::string readFile(const char* name);
 // The names in the working directory, sorted.
