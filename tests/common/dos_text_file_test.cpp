@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/run_error.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -21,29 +22,12 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t maxLength) 
 
 using Lines = std::vector<std::string>;
 
-std::string slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("vtw-dos-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir);
-    }
-    std::string path(const char* name) const { return (dir / name).string(); }
-    std::size_t fileCount() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
-    }
-    std::filesystem::path dir;
+  protected:
+    std::string path(const char* name) const { return scratch.file(name); }
+    std::size_t fileCount() const { return scratch.names().size(); }
+    ScratchDirectory scratch;
+    std::filesystem::path dir = scratch.path;
 };
 
 }  // namespace
@@ -59,8 +43,14 @@ TEST(DosTextReader, LineEndsCtrlZAndCutting) {
         {"a\rb\r", 80, {"a", "b"}},
         {"a\nb\r\nc", 80, {"a\nb", "c"}},  // a lone LF is an ordinary character
         {"a\r\r\nb", 80, {"a", "", "b"}},
-        {"a\r\n\x1a" "b\r\n", 80, {"a"}},    // Ctrl-Z at a line start adds no line
-        {"a\r\nbc\x1a" "d\r\n", 80, {"a", "bc"}},
+        {"a\r\n\x1a"
+         "b\r\n",
+         80,
+         {"a"}},  // Ctrl-Z at a line start adds no line
+        {"a\r\nbc\x1a"
+         "d\r\n",
+         80,
+         {"a", "bc"}},
         {"abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
         {"abcdef", 3, {"abc"}},
         {std::string("a\0b\r\n", 5), 80, {std::string("a\0b", 3)}},
@@ -99,7 +89,7 @@ TEST_F(ScratchDir, WritesCrLfLinesAndReplacesKeepingMode) {
         writeDosLine(writer, "");
         closeDosText(writer);
     }
-    EXPECT_EQ(slurp(path("out.txt")), "xyz\r\n\r\n");
+    EXPECT_EQ(readFile(path("out.txt")), "xyz\r\n\r\n");
     struct stat st;
     ASSERT_EQ(::stat(path("out.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -120,7 +110,7 @@ TEST_F(ScratchDir, LargeOutputCrossesTheBuffer) {
         expected += std::string(3 * dosTextBufferSize, 'q') + "\r\n";
         closeDosText(writer);
     }
-    EXPECT_EQ(slurp(path("big.txt")), expected);
+    EXPECT_EQ(readFile(path("big.txt")), expected);
 }
 
 TEST_F(ScratchDir, ReadOnlyFileIsRefusedAndKept) {
@@ -134,7 +124,7 @@ TEST_F(ScratchDir, ReadOnlyFileIsRefusedAndKept) {
         EXPECT_EQ(end.exitStatus, accessDenied);
         EXPECT_EQ(end.report, "Runtime error 005 at save ro.txt.");
     }
-    EXPECT_EQ(slurp(path("ro.txt")), "keep");
+    EXPECT_EQ(readFile(path("ro.txt")), "keep");
     EXPECT_EQ(fileCount(), 1u);
 }
 
@@ -146,7 +136,7 @@ TEST_F(ScratchDir, UnfinishedFileLeavesTheOldOneAndNoTrace) {
         writeDosLine(writer, "half");
         EXPECT_EQ(fileCount(), 2u);
     }  // abandoned, as when an error stop unwinds
-    EXPECT_EQ(slurp(path("f.txt")), "old");
+    EXPECT_EQ(readFile(path("f.txt")), "old");
     EXPECT_EQ(fileCount(), 1u);
 }
 
@@ -174,5 +164,5 @@ TEST_F(ScratchDir, SymbolicLinkIsWrittenThrough) {
         closeDosText(writer);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
-    EXPECT_EQ(slurp(path("real.txt")), "new\r\n");
+    EXPECT_EQ(readFile(path("real.txt")), "new\r\n");
 }

@@ -13,30 +13,14 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_directory.h"
 
 class ConverterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("vtw-conv-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
-    }
-
     void writeFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
+        scratch.write(name, bytes);
     }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string readFile(const std::string& name) const { return scratch.read(name); }
     std::set<std::string> files() const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -55,16 +39,9 @@ class ConverterTest : public ::testing::Test {
         return folder ? folder : EXAMPLES_FOLDER;
     }
 
-    std::filesystem::path home;
-    std::filesystem::path dir;
+    ScratchWorkingDirectory scratch;
+    std::filesystem::path dir = scratch.path;
 };
-
-// Lines as DOS text: CR LF after each.
-inline std::string dosText(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
 
 // The five header lines of a plot file for the target parameter.
 inline std::vector<std::string> plotHeader(const std::string& target) {

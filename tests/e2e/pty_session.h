@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/scratch_directory.h"
 
 struct SessionOptions {
     std::string program;  // the program's path
@@ -71,22 +72,3 @@ class PtySession {
     std::string received;
     std::string errors;
 };
-
-// A scratch directory for one test, removed afterwards.
-struct ScratchDirectory {
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string file(std::string_view name) const { return path + "/" + std::string(name); }
-    void write(std::string_view name, std::string_view bytes) const;
-    std::string read(std::string_view name) const;
-    bool exists(std::string_view name) const;
-    std::vector<std::string> names() const;
-    std::string path;
-};
-
-std::string readFile(const std::string& path);
-// A built program (CAPTX, VTWCFG) or the examples folder (EXAMPLES): from the environment,
-// else where this build put them.
-std::string fromEnvironment(const char* name);

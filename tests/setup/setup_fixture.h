@@ -16,6 +16,7 @@
 #include "common/run_error.h"
 #include "setup/setup.h"
 #include "setup/setup_state.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_terminal.h"
 
 using Keys = std::vector<KeyEvent>;
@@ -33,13 +34,6 @@ inline Keys typed(std::string_view text) {
     return out;
 }
 
-// Lines as a DOS text file writes them: CR LF after each.
-inline std::string dosText(const Lines& lines) {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 // A konphig.sys as the charting program leaves it, with the default colour scheme in force.
 inline const Lines sampleSettings = {
     "ON",    "AUTO", "DEFAULT",  "EDIT", "C:\\VTW\\DATA", "WHITE", "GREEN", "CYAN",
@@ -49,30 +43,6 @@ inline const Lines sampleSettings = {
 
 class SetupTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("vtw-setup-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::error_code ignored;
-        std::filesystem::permissions(dir / "konphig.sys", std::filesystem::perms::owner_all,
-                                     ignored);
-        std::filesystem::remove_all(dir);
-    }
-
-    static void writeFile(const std::string& name, std::string_view bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string readFile(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     static void writeSettings(const Lines& lines) { writeFile("konphig.sys", dosText(lines)); }
     static std::string savedSettings() { return readFile("konphig.sys"); }
 
@@ -111,8 +81,8 @@ class SetupTest : public ::testing::Test {
     uint8_t attrAt(int column, int r) const { return cellAt(console, column - 1, r - 1).attr; }
     std::string& settingsLineOf(int k) { return settingsLine(setup, k); }
 
-    std::filesystem::path home;
-    std::filesystem::path dir;
+    ScratchWorkingDirectory scratch;
+    std::filesystem::path dir = scratch.path;
     Console console;
     ScriptedTerminal terminal;
     ::Setup setup{console, terminal};  // ::, as gtest's Test has a member named Setup
