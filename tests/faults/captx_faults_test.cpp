@@ -114,7 +114,6 @@ TEST_F(CaptxFaults, ReadOnlyDirectoryLeavesTheOldPlotFile) {
     ASSERT_TRUE(giveToChild(dir.file("ETR.STK")));
     ::chmod(dir.path.c_str(), 0555);
     ProgramResult run = captx({"ETR97.DMP", "ETR"}, dropSuperuser);
-    ::chmod(dir.path.c_str(), 0700);
     if (run.exitStatus == setUpFailed) GTEST_SKIP() << "cannot run as a user without privileges";
     expectRunError(run, 5, "writePlotFile ETR.STK");
     EXPECT_EQ(dir.read("ETR.STK"), oldPlot);

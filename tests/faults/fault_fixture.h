@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_session.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_directory.h"
 
 // What a child process returns when it could not set up the fault; the test is then skipped.
 constexpr int setUpFailed = 125;

@@ -15,6 +15,7 @@
 #include "common/console.h"
 #include "common/run_error.h"
 #include "setup/setup.h"
+#include "tests/e2e/pty_session.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/signal_at_fsync.h"
 #include "tests/support/scripted_terminal.h"
@@ -98,7 +99,6 @@ TEST_F(VtwcfgFaults, ReadOnlyDirectoryLeavesTheOldSettings) {
     ASSERT_TRUE(giveToChild(dir.file("konphig.sys")));
     ::chmod(dir.path.c_str(), 0555);
     ProgramResult run = vtwcfg(changeAndSave, dropSuperuser);
-    ::chmod(dir.path.c_str(), 0700);
     if (run.exitStatus == setUpFailed) GTEST_SKIP() << "cannot run as a user without privileges";
     expectRunError(run, 5, "saveSettings konphig.sys");
     EXPECT_EQ(dir.read("konphig.sys"), settings);
