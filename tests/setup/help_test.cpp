@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/setup/setup_fixture.h"
+#include "tests/support/console_checks.h"
 
 namespace {
 
@@ -118,12 +119,7 @@ TEST_F(HelpTest, ShowsTheSectionOfTheScreenItWasCalledFromAndGivesTheScreenBack)
             for (int column = 11; column <= 69; ++column)
                 ASSERT_EQ(cellAt(open, column - 1, r - 1).attr, 0x70) << column << "," << r;
 
-        EXPECT_EQ(console.colourPage, before.colourPage);
-        EXPECT_EQ(console.window, before.window);
-        EXPECT_EQ(console.cursorX, before.cursorX);
-        EXPECT_EQ(console.cursorY, before.cursorY);
-        EXPECT_EQ(console.textAttr, before.textAttr);
-        EXPECT_EQ(console.cursorStart, before.cursorStart);
+        expectSameConsole(console, before);
         EXPECT_EQ(openWindowCount(help.windows), 0);
         EXPECT_EQ(help.currentKey, (KeyEvent{13, false}));
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/run_error.h"
+#include "tests/support/console_checks.h"
 #include "tests/textwin/memory_failure.h"
 #include "textwin/textwin.h"
 
@@ -28,17 +29,6 @@ void paintScreen(Console& console) {
     }
     gotoXY(console, 33, 12);
     console.textAttr = 0x2A;
-}
-
-// Everything a closed window must give back.
-void expectSameConsole(const Console& actual, const Console& expected) {
-    EXPECT_EQ(actual.colourPage, expected.colourPage);
-    EXPECT_EQ(actual.window, expected.window);
-    EXPECT_EQ(actual.cursorX, expected.cursorX);
-    EXPECT_EQ(actual.cursorY, expected.cursorY);
-    EXPECT_EQ(actual.textAttr, expected.textAttr);
-    EXPECT_EQ(actual.cursorStart, expected.cursorStart);
-    EXPECT_EQ(actual.cursorEnd, expected.cursorEnd);
 }
 
 // The frame of the rectangle in the given look, the title left out.
