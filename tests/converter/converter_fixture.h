@@ -30,14 +30,10 @@ class ConverterTest : public ::testing::Test {
 
     // Runs the built CAPTX (or the one the environment names) here, with no terminal.
     ProgramResult captx(const std::vector<std::string>& args) {
-        const char* program = std::getenv("CAPTX");
-        return runWithoutTerminal(program ? program : BUILT_CAPTX, args, dir.string());
+        return runWithoutTerminal(fromEnvironment("CAPTX"), args, dir.string());
     }
     // The bundled examples.
-    static std::filesystem::path examples() {
-        const char* folder = std::getenv("EXAMPLES");
-        return folder ? folder : EXAMPLES_FOLDER;
-    }
+    static std::filesystem::path examples() { return fromEnvironment("EXAMPLES"); }
 
     ScratchWorkingDirectory scratch;
     std::filesystem::path dir = scratch.path;

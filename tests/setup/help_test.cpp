@@ -46,11 +46,8 @@ Lines blankRows(int count) {
     return Lines(count, "");
 }
 
-// The bundled examples: EXAMPLES where it is set, else the folder of this source tree.
-std::filesystem::path examplesDir() {
-    if (const char* examples = std::getenv("EXAMPLES")) return examples;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
-}
+// The bundled examples.
+std::filesystem::path examplesDir() { return fromEnvironment("EXAMPLES"); }
 
 class HelpTest : public SetupTest {
   protected:
