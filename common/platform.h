@@ -7,4 +7,3 @@
 #include "common/dos_text_file.h"
 #include "common/run_error.h"
 #include "common/terminal.h"
-#include "common/tty_terminal.h"

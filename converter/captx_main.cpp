@@ -1,4 +1,5 @@
 #include "common/platform.h"
+#include "terminal/tty_terminal.h"
 #include "converter/converter.h"
 
 int main(int argc, char** argv) {

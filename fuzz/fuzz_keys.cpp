@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "common/run_error.h"
 #include "fuzz/fuzz_support.h"
 #include "setup/keys.h"

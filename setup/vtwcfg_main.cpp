@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "common/platform.h"
+#include "terminal/tty_terminal.h"
 #include "setup/setup.h"
 
 int main() {

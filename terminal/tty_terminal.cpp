@@ -1,4 +1,4 @@
-#include "common/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "common/run_error.h"
-#include "common/terminal_output.h"
-#include "common/terminal_signals.h"
-#include "common/terminfo.h"
+#include "terminal/terminal_output.h"
+#include "terminal/terminal_signals.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/cp437.h"
-#include "common/terminfo.h"
+#include "terminal/terminfo.h"
 #include "tests/support/emulated_terminal.h"
 
 namespace {

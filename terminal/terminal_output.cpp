@@ -1,9 +1,9 @@
-#include "common/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 #include <algorithm>
 
 #include "common/cp437.h"
-#include "common/terminfo.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

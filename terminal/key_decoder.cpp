@@ -1,10 +1,10 @@
-#include "common/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdint>
 #include <optional>
 
 #include "common/cp437.h"
-#include "common/terminfo.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

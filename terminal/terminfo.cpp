@@ -1,4 +1,4 @@
-#include "common/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <term.h>
 
