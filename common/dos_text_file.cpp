@@ -56,7 +56,9 @@ std::string followLinks(const std::string& name) {
     return path;
 }
 
-void forgetUnfinished() { unfinishedName[0] = '\0'; }
+void forgetUnfinished() {
+    unfinishedName[0] = '\0';
+}
 
 void discard(DosTextWriter& writer) {
     if (writer.fd >= 0) ::close(writer.fd);
@@ -125,11 +127,16 @@ void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& 
         if (reader.pos == reader.end && !refill(reader)) return;
         const char* start = reader.buffer.data() + reader.pos;
         const char* stop = reader.buffer.data() + reader.end;
-        // The line runs to the first CR or Ctrl-Z; memchr finds them fast, and this is the hot
-        // loop of a large conversion.
-        auto* p = static_cast<const char*>(
-            std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+        auto size = static_cast<std::size_t>(stop - start);
+        // The line runs to the first CR or Ctrl-Z (or, in Unix text, LF); memchr finds them
+        // fast, and this is the hot loop of a large conversion.
+        auto* p = static_cast<const char*>(std::memchr(start, '\r', size));
         if (p == nullptr) p = stop;
+        if (reader.lineEnds != DosLineEnds::crOnly) {
+            auto* lf = static_cast<const char*>(
+                std::memchr(start, '\n', static_cast<std::size_t>(p - start)));
+            if (lf != nullptr) p = lf;
+        }
         if (auto* z = static_cast<const char*>(
                 std::memchr(start, ctrlZ, static_cast<std::size_t>(p - start))))
             p = z;
@@ -138,7 +145,12 @@ void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& 
         reader.pos += static_cast<std::size_t>(p - start);
         if (p == stop) continue;
         if (*p == ctrlZ) return;  // left unread: it ends the file
-        ++reader.pos;             // the CR
+        ++reader.pos;             // the CR or LF
+        // The first line end tells how the file was written: a lone LF first means Unix text,
+        // where every LF ends a line; otherwise a lone LF stays an ordinary character.
+        if (reader.lineEnds == DosLineEnds::unknown)
+            reader.lineEnds = *p == '\n' ? DosLineEnds::lfToo : DosLineEnds::crOnly;
+        if (*p == '\n') return;
         if (reader.pos == reader.end) refill(reader);
         if (reader.pos < reader.end && reader.buffer[reader.pos] == '\n') ++reader.pos;
         return;
@@ -159,7 +171,9 @@ void closeDosText(DosTextReader& reader) {
     reader.fd = -1;
 }
 
-DosTextWriter::~DosTextWriter() { discard(*this); }
+DosTextWriter::~DosTextWriter() {
+    discard(*this);
+}
 
 void createDosText(DosTextWriter& writer, const std::string& name, std::string place) {
     discard(writer);
@@ -185,7 +199,8 @@ void createDosText(DosTextWriter& writer, const std::string& name, std::string p
     if (temp.size() > PATH_MAX) fail(writer, pathNotFound);
     int fd = ::mkstemp(temp.data());
     // The directory itself is missing: DOS's "path not found".
-    if (fd < 0) fail(writer, errno == ENOENT ? pathNotFound : dosErrorFromErrno(errno, accessDenied));
+    if (fd < 0)
+        fail(writer, errno == ENOENT ? pathNotFound : dosErrorFromErrno(errno, accessDenied));
     writer.fd = fd;
     writer.tempName = temp;
     std::memcpy(unfinishedName, temp.c_str(), temp.size() + 1);

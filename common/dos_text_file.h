@@ -1,7 +1,8 @@
 // DOS text files. Reading: a line ends at CR, an LF right after it belongs to the line end, a
 // lone LF is an ordinary character, Ctrl-Z ends the file, and a line longer than the text that
-// receives it is cut, the rest skipped. Writing: CR LF after every line, no end-of-file mark,
-// through a 10240-byte buffer.
+// receives it is cut, the rest skipped. A file whose first line end is a lone LF was written on
+// this system (Unix text): there every lone LF ends a line too. Writing: CR LF after every line, no
+// end-of-file mark, through a 10240-byte buffer.
 #pragma once
 
 #include <string>
@@ -10,6 +11,9 @@
 
 constexpr std::size_t dosTextBufferSize = 10240;
 
+// Which bytes end a line, known from the file's first line end.
+enum class DosLineEnds { unknown, crOnly, lfToo };
+
 struct DosTextReader {
     int fd = -1;
     std::string place;  // operation and file name, for the run-time error report
@@ -17,6 +21,7 @@ struct DosTextReader {
     std::size_t pos = 0;
     std::size_t end = 0;
     bool physicalEnd = false;
+    DosLineEnds lineEnds = DosLineEnds::unknown;
 };
 
 // Opens a file for reading; returns 0 or the DOS error number. A directory cannot be opened.
@@ -37,7 +42,7 @@ void closeDosText(DosTextReader& reader);
 struct DosTextWriter {
     int fd = -1;
     std::string place;
-    std::string target;     // the file to replace (a symbolic link is followed to its target)
+    std::string target;  // the file to replace (a symbolic link is followed to its target)
     std::string tempName;
     std::vector<char> buffer;
     std::size_t used = 0;

@@ -63,14 +63,21 @@ std::vector<std::string> directoryEntries() {
 }
 
 std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength) {
-    constexpr std::string_view lineEnds("\r\x1a", 2);
+    // Unix text when the first of CR, LF and Ctrl-Z is an LF.
+    std::size_t first = bytes.find_first_of(std::string_view("\r\n\x1a", 3));
+    bool unixText = first != std::string_view::npos && bytes[first] == '\n';
+    std::string_view lineEnds =
+        unixText ? std::string_view("\r\n\x1a", 3) : std::string_view("\r\x1a", 2);
     std::vector<std::string> lines;
     std::size_t i = 0;
     while (i < bytes.size() && bytes[i] != '\x1a') {
         std::size_t end = std::min(bytes.find_first_of(lineEnds, i), bytes.size());
         lines.emplace_back(bytes.substr(i, std::min(end - i, maxLength)));
         i = end;
-        if (i < bytes.size() && bytes[i] == '\r' && ++i < bytes.size() && bytes[i] == '\n') ++i;
+        if (i < bytes.size() && bytes[i] == '\n')
+            ++i;
+        else if (i < bytes.size() && bytes[i] == '\r' && ++i < bytes.size() && bytes[i] == '\n')
+            ++i;
     }
     return lines;
 }

@@ -28,7 +28,8 @@ std::string readFile(const char* name);
 std::vector<std::string> directoryEntries();
 
 // The lines of DOS text, worked out here on their own: a line ends at CR (with an LF right after
-// it), Ctrl-Z or the physical end ends the text, and each line keeps its first maxLength bytes.
+// it), and also at a lone LF where the first line end is one (Unix text); Ctrl-Z or the
+// physical end ends the text, and each line keeps its first maxLength bytes.
 std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength);
 // Lines as DOS text is written: CR LF after each.
 std::string dosText(std::span<const std::string> lines);

@@ -41,7 +41,7 @@ TEST(DosTextReader, LineEndsCtrlZAndCutting) {
         {"", 80, {}},
         {"a\r\nb\r\n", 80, {"a", "b"}},
         {"a\rb\r", 80, {"a", "b"}},
-        {"a\nb\r\nc", 80, {"a\nb", "c"}},  // a lone LF is an ordinary character
+        {"a\r\nb\nc\r", 80, {"a", "b\nc"}},  // after a DOS line end a lone LF is ordinary
         {"a\r\r\nb", 80, {"a", "", "b"}},
         {"a\r\n\x1a"
          "b\r\n",
@@ -55,6 +55,13 @@ TEST(DosTextReader, LineEndsCtrlZAndCutting) {
         {"abcdef", 3, {"abc"}},
         {std::string("a\0b\r\n", 5), 80, {std::string("a\0b", 3)}},
         {"\r\n\r\n", 80, {"", ""}},
+        // Unix text: the first line end is a lone LF, so every LF ends a line; CR still does.
+        {"a\nb\nc", 80, {"a", "b", "c"}},
+        {"a\nb\r\nc\rd\n", 80, {"a", "b", "c", "d"}},
+        {"\n\n", 80, {"", ""}},
+        {"abcdef\nxy\n", 3, {"abc", "xy"}},
+        {"ab\ncd\x1a\nef\n", 80, {"ab", "cd"}},
+        {"a\x1a\nb\n", 80, {"a"}},  // a Ctrl-Z before any line end: nothing is Unix text
     };
     for (const auto& c : cases) EXPECT_EQ(readAll(c.bytes, c.max), c.lines) << c.bytes;
 }
@@ -68,6 +75,24 @@ TEST_F(ScratchDir, ReadsLongLinesAcrossBufferRefills) {
     EXPECT_EQ(readDosLine(reader, 80), "next");
     EXPECT_TRUE(endOfDosText(reader));
     closeDosText(reader);
+}
+
+// A CR that is the last byte of a full buffer: its LF is the first byte of the next read and
+// still belongs to the line end, in DOS and in Unix text alike.
+TEST_F(ScratchDir, LineEndSplitAtTheBufferEdge) {
+    for (std::string first : {"", "unix\n"}) {
+        std::string head = first + std::string(dosTextBufferSize - 1 - first.size(), 'x');
+        std::ofstream(path("in.txt"), std::ios::binary) << head << "\r\n01/02/91 data\r\n";
+        DosTextReader reader;
+        ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+        if (!first.empty()) {
+            EXPECT_EQ(readDosLine(reader, 80), "unix");
+        }
+        EXPECT_EQ(readDosLine(reader, 20000).size(), head.size() - first.size());
+        EXPECT_EQ(readDosLine(reader, 80), "01/02/91 data") << "first line: " << first;
+        EXPECT_TRUE(endOfDosText(reader));
+        closeDosText(reader);
+    }
 }
 
 TEST_F(ScratchDir, OpenReportsDosErrors) {
