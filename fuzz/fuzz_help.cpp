@@ -10,7 +10,7 @@
 #include "setup/help.h"
 #include "setup/setup_state.h"
 #include "tests/support/scripted_terminal.h"
-#include "textwin/textwin.h"
+#include "textwin/window_stack.h"
 
 namespace {
 

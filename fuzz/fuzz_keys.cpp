@@ -21,7 +21,7 @@
 #include "setup/setup.h"
 #include "setup/setup_state.h"
 #include "tests/support/scripted_terminal.h"
-#include "textwin/textwin.h"
+#include "textwin/window_stack.h"
 
 // editTextField pauses a millisecond for every key that changes nothing. Here that pause is
 // skipped, so that the fuzzer tries thousands of key sequences a second instead of a few dozen;

@@ -8,7 +8,7 @@
 
 #include "common/console.h"
 #include "common/terminal.h"
-#include "textwin/textwin.h"
+#include "textwin/window_stack.h"
 
 constexpr int settingsLineCount = 20;
 constexpr std::size_t settingsLineLength = 25;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "textwin/textwin.h"
+#include "textwin/screen_memory.h"
 
 namespace {
 

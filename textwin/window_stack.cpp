@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "textwin/textwin.h"
+#include "textwin/screen_memory.h"
+#include "textwin/window_stack.h"
 
 const FrameChars singleFrame{{0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9}};
 const FrameChars doubleFrame{{0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC}};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "textwin/textwin.h"
+#include "textwin/screen_memory.h"
 
 namespace {
 

@@ -1,23 +1,12 @@
-// Text windows: framed pop-up windows stacked over the text screen, whose covered cells are
-// saved and given back, and the routines that read and write screen cells directly.
+// Framed pop-up windows stacked over the text screen: each saves the cells and console state it
+// covers and gives them back when it closes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "common/console.h"
-
-// Direct screen memory access, relative to the console's current window; positions 1-based.
-void writeTextAt(Console& console, uint8_t column, uint8_t row, std::string_view text,
-                 uint8_t attr);
-void writeCharRun(Console& console, uint8_t column, uint8_t row, uint8_t count, uint8_t ch,
-                  uint8_t attr);
-void fillWindow(Console& console, uint8_t ch, uint8_t attr);
-void saveWindowCells(const Console& console, uint8_t* buffer);
-void restoreWindowCells(Console& console, const uint8_t* buffer);
-uint16_t windowCellsSize(const Console& console);
 
 // The eight characters of a frame style: top-left, top, top-right, left, right, bottom-left,
 // bottom, bottom-right.
