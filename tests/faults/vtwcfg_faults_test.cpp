@@ -19,7 +19,7 @@
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/signal_at_fsync.h"
 #include "tests/support/scripted_terminal.h"
-#include "tests/textwin/memory_failure.h"
+#include "tests/support/memory_failure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "common/run_error.h"
 #include "tests/support/console_checks.h"
-#include "tests/textwin/memory_failure.h"
+#include "tests/support/memory_failure.h"
 #include "textwin/window_stack.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Replaces the program's operator new and delete. In a file of their own, so that the compiler
 // never inlines them into a standard allocator, where malloc and free behind new and delete read
 // to it as a mismatch.
-#include "tests/textwin/memory_failure.h"
+#include "tests/support/memory_failure.h"
 
 #include <cstdlib>
 #include <new>
