@@ -84,14 +84,14 @@ void checkPlotFile(RowTable ordered) {
     writePlotFile(state, plotName);
     std::string expected = "FUZZ\r\nHILOCLOS\r\n \r\n \r\n \r\n";
     for (const std::string& row : rowTexts(state.table)) expected += row + "\r\n";
-    FUZZ_CHECK(readFile(plotName.data()) == expected);
-    FUZZ_CHECK(directoryEntries() == std::vector<std::string>{std::string(plotName)});
+    FUZZ_CHECK(readFile(std::string(plotName)) == expected);
+    FUZZ_CHECK(fuzzScratch().names() == std::vector<std::string>{std::string(plotName)});
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    ScratchDirectory scratch;
+    WorkingDirectory scratch(fuzzScratch().path);
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         RowTable table = readRows(bytes);

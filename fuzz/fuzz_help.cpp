@@ -102,7 +102,7 @@ void showHelpFrom(int16_t screen, KeyEvent closingKey) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    ScratchDirectory scratch;
+    WorkingDirectory scratch(fuzzScratch().path);
     writeFile("vtwcfg.hlp", {reinterpret_cast<const char*>(data), size});
     try {
         showHelpFrom(1, keys::enter);

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "common/run_error.h"
 #include "fuzz/fuzz_support.h"
 #include "setup/keys.h"
 #include "setup/setup.h"
 #include "setup/setup_state.h"
+#include "terminal/key_decoder.h"
 #include "tests/support/scripted_terminal.h"
 #include "textwin/window_stack.h"
 
@@ -114,7 +114,7 @@ void runSettingsProgram(const Keys& keys) {
         FUZZ_CHECK(file == settingsText || file == dosText(setup.settingsLines));
     } catch (const ScriptEnded&) {
     }
-    FUZZ_CHECK((directoryEntries() == std::vector<std::string>{"konphig.sys", "vtwcfg.hlp"}));
+    FUZZ_CHECK((fuzzScratch().names() == std::vector<std::string>{"konphig.sys", "vtwcfg.hlp"}));
 }
 
 bool endsEntry(KeyEvent key) {
@@ -167,7 +167,7 @@ void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
 // row), then the terminal's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    ScratchDirectory scratch;
+    WorkingDirectory scratch(fuzzScratch().path);
     writeFile("vtwcfg.hlp", helpText);
     std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
     try {

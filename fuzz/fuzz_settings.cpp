@@ -51,7 +51,7 @@ void checkRoundTrip(std::string_view input) {
     save(loaded);
     const std::string saved = readFile(settingsFileName);
     FUZZ_CHECK(saved == dosText(loaded));
-    FUZZ_CHECK(directoryEntries() == std::vector<std::string>{settingsFileName});
+    FUZZ_CHECK(fuzzScratch().names() == std::vector<std::string>{settingsFileName});
     // A file that is already 20 well-formed lines comes back byte for byte.
     if (input == dosText(expectedLines(input))) FUZZ_CHECK(saved == input);
 
@@ -63,7 +63,7 @@ void checkRoundTrip(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    ScratchDirectory scratch;
+    WorkingDirectory scratch(fuzzScratch().path);
     std::string_view input(reinterpret_cast<const char*>(data), size);
     writeFile(settingsFileName, input);
     try {

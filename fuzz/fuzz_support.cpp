@@ -1,65 +1,14 @@
 #include "fuzz/fuzz_support.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-namespace {
-
-std::filesystem::path scratch;
-
-void removeScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-}
-
-std::string scratchBase() {
-    if (std::filesystem::is_directory("/dev/shm")) return "/dev/shm";
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
-}
-
-}  // namespace
-
-ScratchDirectory::ScratchDirectory() : previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (scratch.empty()) {
-        std::string name = scratchBase() + "/vtw-fuzz-XXXXXX";
-        if (!::mkdtemp(name.data())) checkFailed("mkdtemp", __FILE__, __LINE__);
-        scratch = name;
-        std::atexit(removeScratch);
-    }
-    if (previous < 0 || ::chdir(scratch.c_str()) != 0)
-        checkFailed("entering the scratch directory", __FILE__, __LINE__);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    if (::fchdir(previous) != 0) checkFailed("leaving the scratch directory", __FILE__, __LINE__);
-    ::close(previous);
-}
-
-void writeFile(const char* name, std::string_view bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) checkFailed("writing a scratch file", __FILE__, __LINE__);
-}
-
-std::string readFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> directoryEntries() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+const ScratchDirectory& fuzzScratch() {
+    static const ScratchDirectory scratch(std::filesystem::is_directory("/dev/shm")
+                                              ? "/dev/shm"
+                                              : std::filesystem::temp_directory_path());
+    return scratch;
 }
 
 std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength) {
@@ -80,12 +29,6 @@ std::vector<std::string> dosLines(std::string_view bytes, std::size_t maxLength)
             ++i;
     }
     return lines;
-}
-
-std::string dosText(std::span<const std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
 }
 
 // Undefined behaviour is a crash for the fuzzer, not a message that scrolls past.

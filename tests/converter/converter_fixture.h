@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/scratch_directory.h"
 
 class ConverterTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/support/built_programs.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/support/built_programs.h"
 
 TEST(InScreen, VtwcfgWithScreensKeys) {
     if (access("/usr/bin/screen", X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";

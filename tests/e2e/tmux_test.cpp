@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/support/built_programs.h"
 
 namespace {
 

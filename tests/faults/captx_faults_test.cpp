@@ -16,6 +16,7 @@
 #include "common/terminal.h"
 #include "converter/converter.h"
 #include "tests/faults/fault_fixture.h"
+#include "tests/support/built_programs.h"
 #include "tests/faults/signal_at_fsync.h"
 
 namespace {

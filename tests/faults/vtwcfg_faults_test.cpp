@@ -16,6 +16,7 @@
 #include "common/run_error.h"
 #include "setup/setup.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/support/built_programs.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/signal_at_fsync.h"
 #include "tests/support/scripted_terminal.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/setup/setup_fixture.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/console_checks.h"
 
 namespace {

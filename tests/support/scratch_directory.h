@@ -1,5 +1,5 @@
-// Files for tests: a scratch directory per test, removed afterwards, and the few file helpers
-// that tests of every folder use.
+// Files for tests and fuzz targets: a scratch directory, removed afterwards, and the few file
+// helpers that tests of every folder use.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,26 +28,19 @@ inline void writeFile(const std::string& path, std::string_view bytes) {
 }
 
 // Lines as a DOS text file holds them: CR LF after each.
-inline std::string dosText(const std::vector<std::string>& lines) {
+inline std::string dosText(std::span<const std::string> lines) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     return bytes;
 }
-
-// A built program (CAPTX, VTWCFG) or the examples folder (EXAMPLES): from the environment, else
-// where this build put them.
-inline std::string fromEnvironment(const char* name) {
-    if (const char* value = std::getenv(name)) return value;
-    std::string_view wanted = name;
-    if (wanted == "CAPTX") return BUILT_CAPTX;
-    if (wanted == "VTWCFG") return BUILT_VTWCFG;
-    if (wanted == "EXAMPLES") return EXAMPLES_FOLDER;
-    throw std::runtime_error(std::string(name) + " is not set");
+inline std::string dosText(std::initializer_list<std::string> lines) {
+    return dosText(std::span(lines.begin(), lines.size()));
 }
 
 struct ScratchDirectory {
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vtw-test-XXXXXX").string();
+    explicit ScratchDirectory(
+        const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "vtw-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
@@ -80,12 +75,19 @@ struct ScratchDirectory {
     std::string path;
 };
 
+// Makes a directory the working directory while this lives.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const std::string& path) : home(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(home); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    std::filesystem::path home;
+};
+
 // A scratch directory that is the working directory while it lives (the programs use short
 // DOS names in the current directory).
 struct ScratchWorkingDirectory : ScratchDirectory {
-    ScratchWorkingDirectory() : home(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~ScratchWorkingDirectory() { std::filesystem::current_path(home); }
-    std::filesystem::path home;
+    WorkingDirectory here{path};
 };

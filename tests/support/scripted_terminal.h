@@ -11,7 +11,7 @@
 struct ScriptEnded {};
 
 class ScriptedTerminal : public Terminal {
-public:
+  public:
     ScriptedTerminal() = default;
     ScriptedTerminal(std::initializer_list<KeyEvent> script) : keys(script) {}
     void show(Console&) override { ++shows; }
@@ -27,8 +27,12 @@ public:
 };
 
 // Keys by name, as the PC keyboard delivers them.
-inline KeyEvent plainKey(char c) { return {static_cast<uint8_t>(c), false}; }
-inline KeyEvent scanKey(uint8_t scanCode) { return {scanCode, true}; }
+inline KeyEvent plainKey(char c) {
+    return {static_cast<uint8_t>(c), false};
+}
+inline KeyEvent scanKey(uint8_t scanCode) {
+    return {scanCode, true};
+}
 namespace keys {
 inline const KeyEvent enter{13, false};
 inline const KeyEvent backspace{8, false};
