@@ -10,53 +10,32 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/terminal.h"
 #include "fuzz/fuzz_support.h"
 #include "setup/settings_file.h"
-#include "setup/setup_state.h"
 
 namespace {
 
-using Lines = std::array<std::string, settingsLineCount>;
-
 // Lines after the 20th are not read, and lines the file lacks are empty.
-Lines expectedLines(std::string_view bytes) {
+SettingsLines expectedLines(std::string_view bytes) {
     std::vector<std::string> read = dosLines(bytes, settingsLineLength);
-    Lines lines{};
+    SettingsLines lines{};
     std::copy_n(read.begin(), std::min<std::size_t>(read.size(), settingsLineCount), lines.begin());
     return lines;
 }
 
-// Loading and saving never touch the screen; one console serves every run.
-Console console;
-NoTerminal terminal;
-
-Lines load() {
-    Setup setup(console, terminal);
-    settingsLine(setup, 20) = "not loaded";  // a short file must not leave this standing
-    loadSettings(setup);
-    return setup.settingsLines;
-}
-
-void save(const Lines& lines) {
-    Setup setup(console, terminal);
-    setup.settingsLines = lines;
-    saveSettings(setup);
-}
-
 void checkRoundTrip(std::string_view input) {
-    const Lines loaded = load();
+    const SettingsLines loaded = loadSettings();
     FUZZ_CHECK(loaded == expectedLines(input));
 
-    save(loaded);
+    saveSettings(loaded);
     const std::string saved = readFile(settingsFileName);
     FUZZ_CHECK(saved == dosText(loaded));
     FUZZ_CHECK(fuzzScratch().names() == std::vector<std::string>{settingsFileName});
     // A file that is already 20 well-formed lines comes back byte for byte.
     if (input == dosText(expectedLines(input))) FUZZ_CHECK(saved == input);
 
-    FUZZ_CHECK(load() == loaded);
-    save(loaded);
+    FUZZ_CHECK(loadSettings() == loaded);
+    saveSettings(loaded);
     FUZZ_CHECK(readFile(settingsFileName) == saved);
 }
 

@@ -11,11 +11,11 @@
 #include "common/dos_text_file.h"
 #include "common/run_error.h"
 #include "setup/keys.h"
+#include "textwin/window_stack.h"
 
 namespace {
 
 constexpr std::string_view helpTitle = " Help Screen ";
-constexpr uint8_t helpTextAttr = 0x70;
 constexpr char helpFileName[] = "vtwcfg.hlp";
 constexpr std::string_view settingsSectionKey = "NC1";
 constexpr std::string_view colourSectionKey = "NC2";

@@ -8,7 +8,7 @@ void runSetup(Setup& setup) {
     // A fresh Setup has no pop-up window open.
     setTextMode(setup.console, 3);
     setup.saveRequested = false;
-    loadSettings(setup);
+    setup.settingsLines = loadSettings();
     for (;;) {
         drawScreenHeader(setup.console);
         drawSettingsItems(setup);

@@ -12,28 +12,30 @@ const std::string savePlace = std::string("saveSettings ") + settingsFileName;
 
 }  // namespace
 
-void loadSettings(Setup& setup) {
+SettingsLines loadSettings() {
     DosTextReader reader;
     if (int error = openDosText(reader, settingsFileName, loadPlace))
         stopWithRunError(error, loadPlace);
-    int count = 0;
-    // Lines after the 20th have nowhere to go and are not read.
-    while (count < settingsLineCount && !endOfDosText(reader))
-        readDosLineInto(reader, settingsLineLength, settingsLine(setup, ++count));
+    // A short file leaves the lines it lacks empty; lines after the 20th have nowhere to go and
+    // are not read.
+    SettingsLines lines;
+    for (std::string& line : lines) {
+        if (endOfDosText(reader)) break;
+        readDosLineInto(reader, settingsLineLength, line);
+    }
     closeDosText(reader);
-    // A short file leaves the lines it lacks empty.
-    for (int k = count + 1; k <= settingsLineCount; ++k) settingsLine(setup, k).clear();
+    return lines;
 }
 
-void saveSettings(const Setup& setup) {
+void saveSettings(const SettingsLines& lines) {
     DosTextWriter writer;
     createDosText(writer, settingsFileName, savePlace);
-    for (const std::string& text : setup.settingsLines) writeDosLine(writer, text);
+    for (const std::string& text : lines) writeDosLine(writer, text);
     closeDosText(writer);
 }
 
-void storeLine(Setup& setup, int k, std::string_view text) {
-    settingsLine(setup, k) = text.substr(0, settingsLineLength);
+void storeLine(SettingsLines& lines, int k, std::string_view text) {
+    lines[k - 1] = text.substr(0, settingsLineLength);
 }
 
 void stepThroughCycle(std::string& value, std::span<const std::string_view> cycle) {

@@ -41,7 +41,7 @@ std::array<std::string, settingsItemCount> buildSettingsItems(Setup& setup) {
 }
 
 [[noreturn]] void quit(Setup& setup, bool save) {
-    if (save) saveSettings(setup);
+    if (save) saveSettings(setup.settingsLines);
     setTextMode(setup.console, 3);
     endProgram(0);
 }
@@ -69,7 +69,8 @@ void enterEditorName(Setup& setup) {
     setup.entryColumn = static_cast<uint8_t>(whereX(setup.console) + 1);
     setup.entryRow = static_cast<uint8_t>(whereY(setup.console));
     // An entry ended with F3 gives no text; the old name then stays.
-    if (auto name = editTextField(setup, editorMaxLen)) storeLine(setup, line::editorName, *name);
+    if (auto name = editTextField(setup, editorMaxLen))
+        storeLine(setup.settingsLines, line::editorName, *name);
 }
 
 void runColourScreen(Setup& setup) {

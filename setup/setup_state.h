@@ -8,22 +8,19 @@
 
 #include "common/console.h"
 #include "common/terminal.h"
+#include "setup/settings_file.h"
 #include "textwin/window_stack.h"
-
-constexpr int settingsLineCount = 20;
-constexpr std::size_t settingsLineLength = 25;
 
 struct Setup {
     Console& console;
     Terminal& terminal;
-    // The settings lines 1 to 20 of konphig.sys, each at most 25 characters; use settingsLine().
-    std::array<std::string, settingsLineCount> settingsLines{};
+    SettingsLines settingsLines{};  // use settingsLine()
     KeyEvent currentKey;
     bool saveRequested = false;
-    int16_t activeScreen = 1;         // 1 settings screen, 2 custom colour screen
-    uint8_t selectedItem = 1;         // 1 to 5
-    uint8_t selectedColourItem = 1;   // 1 to 4
-    uint8_t entryColumn = 1;          // where the text entry field writes next
+    int16_t activeScreen = 1;        // 1 settings screen, 2 custom colour screen
+    uint8_t selectedItem = 1;        // 1 to 5
+    uint8_t selectedColourItem = 1;  // 1 to 4
+    uint8_t entryColumn = 1;         // where the text entry field writes next
     uint8_t entryRow = 1;
     WindowStack windows;
 
@@ -31,4 +28,6 @@ struct Setup {
 };
 
 // Settings line k, 1 to 20.
-inline std::string& settingsLine(Setup& setup, int k) { return setup.settingsLines[k - 1]; }
+inline std::string& settingsLine(Setup& setup, int k) {
+    return setup.settingsLines[k - 1];
+}

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "common/platform.h"
-#include "terminal/tty_terminal.h"
 #include "setup/setup.h"
+#include "terminal/tty_terminal.h"
 
 int main() {
     Console console;

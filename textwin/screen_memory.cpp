@@ -1,10 +1,10 @@
 // Direct access to the cells of the text screen, relative to the console's current window. The
 // page, the row width and the window are read afresh at every call; nothing is cached.
+#include "textwin/screen_memory.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-
-#include "textwin/screen_memory.h"
 
 namespace {
 

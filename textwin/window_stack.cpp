@@ -1,13 +1,14 @@
 // Framed pop-up windows stacked over the text screen. Opening a window saves the cells it covers
 // and the console's window, cursor and attribute; closing it gives all of them back, so that the
 // screen is exactly as it was before the window opened.
+#include "textwin/window_stack.h"
+
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "common/run_error.h"
 #include "textwin/screen_memory.h"
-#include "textwin/window_stack.h"
 
 const FrameChars singleFrame{{0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9}};
 const FrameChars doubleFrame{{0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC}};
@@ -36,11 +37,8 @@ enum FramePart {
     bottomRight
 };
 
-// The help window's rectangle and colours.
+// The help window's rectangle.
 constexpr uint8_t helpLeft = 10, helpTop = 7, helpRight = 70, helpBottom = 20;
-constexpr uint8_t helpTitleAttr = 0x71;
-constexpr uint8_t helpFrameAttr = 0x7E;
-constexpr uint8_t helpTextAttr = 0x70;
 
 // Only a rectangle that the console takes as its window and that leaves an inside can be framed.
 bool framableRectangle(int left, int top, int right, int bottom) {

@@ -40,6 +40,11 @@ struct WindowStack {
 void openWindow(Console& console, WindowStack& stack, uint8_t left, uint8_t top, uint8_t right,
                 uint8_t bottom, std::string_view title, uint8_t titleAttr, uint8_t frameAttr);
 void closeWindow(Console& console, WindowStack& stack);
+// The help window's colours: black on grey text, a blue title, a yellow frame.
+constexpr uint8_t helpTextAttr = 0x70;
+constexpr uint8_t helpTitleAttr = 0x71;
+constexpr uint8_t helpFrameAttr = 0x7E;
+// Opens the help window over (10, 7)-(70, 20) with the help window's colours.
 void openHelpWindow(Console& console, WindowStack& stack, std::string_view title);
 void setWindowActive(Console& console, WindowStack& stack, bool active);
 void drawFrame(Console& console, std::string_view title, const FrameChars& chars, uint8_t titleAttr,

@@ -56,9 +56,9 @@ TEST_F(SettingsFile, LoadsAndSavesAsDosText) {
         writeFile("konphig.sys", c.file);
         // Lines already held are replaced, also those a short file does not reach.
         setup.settingsLines.fill("STALE");
-        loadSettings(setup);
+        setup.settingsLines = loadSettings();
         EXPECT_EQ(Lines(setup.settingsLines.begin(), setup.settingsLines.end()), c.loaded);
-        saveSettings(setup);
+        saveSettings(setup.settingsLines);
         EXPECT_EQ(savedSettings(), dosText(c.loaded));
     }
 }
@@ -66,7 +66,7 @@ TEST_F(SettingsFile, LoadsAndSavesAsDosText) {
 TEST_F(SettingsFile, SaveReplacesTheFileWithTwentyLines) {
     writeFile("konphig.sys", "OLD CONTENT THAT IS LONGER THAN THE NEW ONE\r\n");
     for (int k = 1; k <= settingsLineCount; ++k) settingsLineOf(k) = "L" + std::to_string(k);
-    saveSettings(setup);
+    saveSettings(setup.settingsLines);
     std::string expected;
     for (int k = 1; k <= settingsLineCount; ++k) expected += "L" + std::to_string(k) + "\r\n";
     EXPECT_EQ(savedSettings(), expected);
@@ -75,7 +75,7 @@ TEST_F(SettingsFile, SaveReplacesTheFileWithTwentyLines) {
 
 TEST_F(SettingsFile, LoadFailuresStopWithTheirErrorNumber) {
     try {
-        loadSettings(setup);
+        loadSettings();
         FAIL() << "a missing file must stop the program";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.exitStatus, 2);
@@ -83,7 +83,7 @@ TEST_F(SettingsFile, LoadFailuresStopWithTheirErrorNumber) {
     }
     std::filesystem::create_directory("konphig.sys");
     try {
-        loadSettings(setup);
+        loadSettings();
         FAIL() << "a directory must stop the program";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.exitStatus, 5);
@@ -97,7 +97,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsRefusedAndKept) {
     ::chmod("konphig.sys", 0444);
     settingsLineOf(1) = "OFF";
     try {
-        saveSettings(setup);
+        saveSettings(setup.settingsLines);
         FAIL() << "a read-only file must not be replaced";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.exitStatus, 5);
