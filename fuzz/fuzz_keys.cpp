@@ -17,7 +17,7 @@
 #include "common/run_error.h"
 #include "fuzz/fuzz_support.h"
 #include "setup/keys.h"
-#include "setup/setup.h"
+#include "setup/program.h"
 #include "setup/setup_state.h"
 #include "terminal/key_decoder.h"
 #include "tests/support/scripted_terminal.h"

@@ -1,8 +1,9 @@
+#include "setup/program.h"
+
 #include "common/run_error.h"
 #include "setup/header.h"
 #include "setup/settings_file.h"
 #include "setup/settings_screen.h"
-#include "setup/setup.h"
 
 void runSetup(Setup& setup) {
     // A fresh Setup has no pop-up window open.

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "common/platform.h"
-#include "setup/setup.h"
+#include "setup/program.h"
 #include "terminal/tty_terminal.h"
 
 int main() {

@@ -14,13 +14,13 @@
 
 #include "common/console.h"
 #include "common/run_error.h"
-#include "setup/setup.h"
+#include "setup/program.h"
 #include "tests/e2e/pty_session.h"
-#include "tests/support/built_programs.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/signal_at_fsync.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/memory_failure.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "common/console.h"
 #include "common/run_error.h"
-#include "setup/setup.h"
+#include "setup/program.h"
 #include "setup/setup_state.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_terminal.h"
