@@ -5,15 +5,19 @@
 // end-of-file mark, through a 10240-byte buffer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/program_signals.h"
 
 constexpr std::size_t dosTextBufferSize = 10240;
 
 // Which bytes end a line, known from the file's first line end.
 enum class DosLineEnds { unknown, crOnly, lfToo };
 
+// A file being read; it owns its descriptor and closes it when it is destroyed.
 struct DosTextReader {
     int fd = -1;
     std::string place;  // operation and file name, for the run-time error report
@@ -22,6 +26,10 @@ struct DosTextReader {
     std::size_t end = 0;
     bool physicalEnd = false;
     DosLineEnds lineEnds = DosLineEnds::unknown;
+    DosTextReader() = default;
+    DosTextReader(const DosTextReader&) = delete;
+    DosTextReader& operator=(const DosTextReader&) = delete;
+    ~DosTextReader();
 };
 
 // Opens a file for reading; returns 0 or the DOS error number. A directory cannot be opened.
@@ -36,17 +44,35 @@ std::string readDosLine(DosTextReader& reader, std::size_t maxLength);
 void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
 void closeDosText(DosTextReader& reader);
 
-// A file being written to replace `name`: the lines go to a new file in the same directory,
-// which takes the old one's place only when it is complete and on the disk. Until then, and
-// whatever fails, the old file stays exactly as it was and no new file is left behind.
+// How a file is written.
+enum class DosWriteWay {
+    // A new file in the same directory, which takes the old one's place (and its permission
+    // bits, owner, group and extended attributes) only when it is complete and on the disk.
+    // Until then, and whatever fails, the old file stays exactly as it was and no new file is
+    // left behind.
+    replace,
+    // Into the file itself, where a new file could not take its place without changing what it
+    // is (several hard links, an owner that cannot be given, a directory where no file can be
+    // made, a file mounted in place). The old contents are kept first, in memory and as a copy
+    // beside the file where the directory allows, and written back if the writing fails. Stop
+    // signals are held back meanwhile, so that the file is finished or written back before the
+    // program ends.
+    inPlace,
+    // Into a FIFO, terminal or device as it is, as cp does.
+    asItIs,
+};
+
 struct DosTextWriter {
     int fd = -1;
     std::string place;
-    std::string target;  // the file to replace (a symbolic link is followed to its target)
-    std::string tempName;
+    std::string target;  // the file written (symbolic links followed to their final target)
+    DosWriteWay way = DosWriteWay::replace;
+    std::string tempName;     // replace: the new file
+    std::string oldContents;  // in place: what is written back on a failure
+    std::string backupName;   // in place: the copy of the old contents beside the file
+    std::optional<SignalsHeldBack> heldBack;  // in place
     std::vector<char> buffer;
     std::size_t used = 0;
-    unsigned mode = 0644;
     DosTextWriter() = default;
     DosTextWriter(const DosTextWriter&) = delete;
     DosTextWriter& operator=(const DosTextWriter&) = delete;
@@ -54,10 +80,9 @@ struct DosTextWriter {
 };
 
 // A failure is the run-time error stop, named by `place`. A file without any write permission
-// bit is read-only, as under DOS, and is refused with error 5.
+// bit is read-only, as under DOS, and is refused with error 5, as is a target that cannot be
+// opened for writing (a socket); a loop of symbolic links, or a chain longer than the system
+// follows, is error 3.
 void createDosText(DosTextWriter& writer, const std::string& name, std::string place);
 void writeDosLine(DosTextWriter& writer, std::string_view line);
 void closeDosText(DosTextWriter& writer);
-
-// For signal handlers: removes a new file that is still being written. Async-signal-safe.
-void removeUnfinishedDosText();

@@ -1,38 +1,14 @@
 #include "common/run_error.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <new>
 
-#include "common/dos_text_file.h"
+#include "common/program_signals.h"
 
-namespace {
-
-// Ends the program on Ctrl-C, SIGTERM or SIGHUP where no terminal handles them (a conversion run
-// by a script): an unfinished new file is removed, so the old one stays as it was.
-void endForStopSignal(int sig) {
-    removeUnfinishedDosText();
-    ::_exit(128 + sig);
+void endProgram(int exitStatus) {
+    throw ProgramEnd{exitStatus, {}};
 }
-
-void handleSignals() {
-    // Past the file size limit a write must fail (EFBIG: error 101, a full disk), not kill the
-    // program with its new file half written.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // A terminal's own handlers stay, and so does a signal that was ignored (nohup, "&").
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(sig, endForStopSignal);
-    }
-}
-
-}  // namespace
-
-void endProgram(int exitStatus) { throw ProgramEnd{exitStatus, {}}; }
 
 std::string runErrorReport(int dosError, std::string_view place) {
     char number[8];
@@ -73,7 +49,7 @@ int dosErrorFromErrno(int err, int otherwise) {
 }
 
 int runProgram(const std::function<void()>& body, const std::function<void()>& restoreTerminal) {
-    handleSignals();
+    installProgramSignals();
     ProgramEnd end;
     try {
         body();
@@ -83,6 +59,8 @@ int runProgram(const std::function<void()>& body, const std::function<void()>& r
         end = {heapOverflow, runErrorReport(heapOverflow, "memory request")};
     }
     restoreTerminal();
+    // A stop signal that came while the program could not end at once ends it now.
+    if (int sig = takeStopSignal()) return 128 + sig;
     if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
     return end.exitStatus;
 }

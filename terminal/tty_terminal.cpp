@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "common/run_error.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminfo.h"
@@ -90,25 +89,21 @@ TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
     hold.takeBytes = use == ScreenUse::fullScreen ? codes.enterFullScreen : "";
     hold.giveBackBytes = giveBackBytes();
     // A conversion never waits for a key, so a stop signal ends it in the handler.
-    hold.endAtOnce = use == ScreenUse::normalScreen;
-    holdTerminalSignals(hold);
+    hold.waitsForKeys = use == ScreenUse::fullScreen;
+    holdTerminal(hold);
     tcsetattr(fd, TCSANOW, &hold.program);
     readSize();
     send(hold.takeBytes);
 }
 
 // Leaves the terminal as found. A stop signal that came while the program was not waiting for a
-// key (during a save, say) was kept for this moment: the program ends with its exit status.
+// key (during a save, say) stays recorded: runProgram ends the program with its exit status.
 TtyTerminal::~TtyTerminal() {
     SignalsHeldBack heldBack;
     giveTerminalBack();
-    int stopSignal = releaseTerminalSignals();
+    releaseTerminal();
     unloadTerminfo();
     ::close(fd);
-    if (stopSignal != 0) {
-        std::fflush(nullptr);
-        _exit(128 + stopSignal);
-    }
 }
 
 std::string TtyTerminal::giveBackBytes() const {

@@ -74,6 +74,10 @@ PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, o
         rlimit noCore{0, 0};  // tests that crash a program want no core file
         setrlimit(RLIMIT_CORE, &noCore);
         if (chdir(options.directory.c_str()) != 0) _exit(126);
+        if (options.body) {
+            environ = envp.data();
+            _exit(options.body());
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -17,6 +17,9 @@
 
 struct SessionOptions {
     std::string program;  // the program's path
+    // Run in the new process in place of the program, its result the exit status: the
+    // programs' own functions as a whole program (the fault tests).
+    std::function<int()> body;
     std::vector<std::string> arguments;
     std::string directory = ".";  // its working directory
     std::string term = "xterm-256color";

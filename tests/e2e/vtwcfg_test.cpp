@@ -1,10 +1,12 @@
 // vtwcfg in a terminal: the real bytes of the keys in the dialects terminals send, the screens
 // as the user sees them (characters and colours), konphig.sys afterwards, and the terminal as
 // it is left on every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "tests/e2e/pty_session.h"
@@ -406,6 +408,45 @@ TEST(VtwcfgOnTerminal, F5WithoutChangesSavesTheFileByteForByte) {
     EXPECT_EQ(run.session->exitCode(), 0);
     EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
     EXPECT_EQ(run.dir.names(), std::vector<std::string>{"konphig.sys"});
+    run.expectTerminalGivenBack();
+}
+
+// A konphig.sys with Unix line ends, as any editor here writes it: all 20 settings are read, and
+// F5 writes them back as DOS text.
+TEST(VtwcfgOnTerminal, UnixTextSettingsKeepAllTwentyLines) {
+    Vtwcfg run;
+    std::string unixText = examples("konphig.sys");
+    for (std::size_t at; (at = unixText.find("\r\n")) != std::string::npos;)
+        unixText.replace(at, 2, "\n");
+    run.dir.write("konphig.sys", unixText);
+    run.startOnSettingsScreen();
+    ASSERT_TRUE(run.waitForItemText(2, "Graphics Mode.........AUTO"));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+    EXPECT_EQ(run.settings().size(), 20u);
+}
+
+// A FIFO in konphig.sys's place waits for its writer; the first Ctrl-C ends the wait.
+TEST(VtwcfgOnTerminal, CtrlCEndsTheWaitForAFifo) {
+    Vtwcfg run;
+    const std::string fifo = run.dir.file("konphig.sys");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    run.start();
+    // Once the program waits to read, a writer can open the FIFO; it then waits for bytes.
+    int writer = -1;
+    ASSERT_TRUE(run.waitFor([&] {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    run.press("\x03");
+    bool ended = run.waitForExit();
+    ::close(writer);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.session->exitCode(), 128 + SIGINT);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     run.expectTerminalGivenBack();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "common/run_error.h"
 #include "common/terminal.h"
 #include "converter/converter.h"
+#include "terminal/tty_terminal.h"
+#include "tests/e2e/pty_session.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/support/built_programs.h"
 #include "tests/faults/signal_at_fsync.h"
@@ -110,17 +113,6 @@ TEST_F(CaptxFaults, RefusedTargetsAreLeftAsTheyWere) {
     EXPECT_EQ(fs::status(dir.file("ETR.STK")).permissions(), fs::perms(0444));
 }
 
-TEST_F(CaptxFaults, ReadOnlyDirectoryLeavesTheOldPlotFile) {
-    // The plot file itself may be written; its directory may not, so no new file can be made.
-    ASSERT_TRUE(giveToChild(dir.file("ETR.STK")));
-    ::chmod(dir.path.c_str(), 0555);
-    ProgramResult run = captx({"ETR97.DMP", "ETR"}, dropSuperuser);
-    if (run.exitStatus == setUpFailed) GTEST_SKIP() << "cannot run as a user without privileges";
-    expectRunError(run, 5, "writePlotFile ETR.STK");
-    EXPECT_EQ(dir.read("ETR.STK"), oldPlot);
-    EXPECT_EQ(leftovers(dir.path), Names{});
-}
-
 TEST_F(CaptxFaults, SymbolicLinksAreWrittenThrough) {
     // One link to an old file in another directory, one to a file not there yet.
     fs::create_directory(dir.file("data"));
@@ -159,19 +151,49 @@ TEST_F(CaptxFaults, FailedMemoryRequestIsError203) {
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 
+// Every stop signal, with and without a terminal, when the new plot file is complete but has not
+// yet taken the old one's place: the old file stays and the new one goes. Ctrl-\ ends the program
+// by its signal, the others with exit status 128 + signal.
 TEST_F(CaptxFaults, StopSignalInTheMiddleOfASaveLeavesTheOldPlotFile) {
-    // The converter as CAPTX runs it without a terminal; SIGTERM comes when the new plot file is
-    // complete but has not yet taken the old one's place.
-    ProgramResult run = runInNewProcess(dir.path, [] {
-        raiseAtNextFsync(SIGTERM);
-        Console console;
-        NoTerminal terminal;
-        return runProgram([&] { runConverter(console, terminal, "ETR97.DMP ETR"); }, [] {});
-    });
-    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("ETR.STK"), oldPlot);
-    EXPECT_EQ(leftovers(dir.path), Names{});
+    for (bool withTerminal : {false, true}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string(withTerminal ? "terminal, " : "no terminal, ") +
+                         strsignal(sig));
+            ScratchDirectory here;
+            prepare(here);
+            auto convert = [sig, withTerminal] {
+                rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                raiseAtNextFsync(sig);
+                Console console;
+                NoTerminal noTerminal;
+                auto tty = withTerminal ? openTtyTerminal(ScreenUse::normalScreen) : nullptr;
+                Terminal& terminal = tty ? *tty : noTerminal;
+                return runProgram([&] { runConverter(console, terminal, "ETR97.DMP ETR"); },
+                                  [&] { tty.reset(); });
+            };
+            int status;
+            if (withTerminal) {
+                SessionOptions options;
+                options.body = convert;
+                options.directory = here.path;
+                PtySession session(options);
+                ASSERT_TRUE(session.waitForExit());
+                status = session.exitCode() < 0 ? 128 - session.exitCode() : session.exitCode();
+                EXPECT_NE(session.output(), "");  // it held the terminal
+                termios modes = session.terminalModes();
+                EXPECT_TRUE(modes.c_lflag & ECHO);
+                EXPECT_TRUE(session.screen().cursorVisible);
+            } else {
+                ProgramResult run = runInNewProcess(here.path, convert);
+                status = run.exitStatus;
+                EXPECT_EQ(run.err, "");
+            }
+            EXPECT_EQ(status, 128 + sig);
+            EXPECT_EQ(here.read("ETR.STK"), oldPlot);
+            EXPECT_EQ(leftovers(here.path), Names{});
+        }
+    }
 }
 
 }  // namespace

@@ -95,14 +95,25 @@ TEST_F(VtwcfgFaults, ReadOnlySettingsAreLeftAsTheyWere) {
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 
-TEST_F(VtwcfgFaults, ReadOnlyDirectoryLeavesTheOldSettings) {
-    // The file itself may be written; its directory may not, so no new file can be made.
+TEST_F(VtwcfgFaults, ReadOnlyDirectorySavesInPlace) {
+    // The file itself may be written; its directory may not, so no new file can be made: the
+    // changes go into the file itself, which stays the same file.
     ASSERT_TRUE(giveToChild(dir.file("konphig.sys")));
     ::chmod(dir.path.c_str(), 0555);
+    struct stat before;
+    ASSERT_EQ(::stat(dir.file("konphig.sys").c_str(), &before), 0);
     ProgramResult run = vtwcfg(changeAndSave, dropSuperuser);
     if (run.exitStatus == setUpFailed) GTEST_SKIP() << "cannot run as a user without privileges";
-    expectRunError(run, 5, "saveSettings konphig.sys");
-    EXPECT_EQ(dir.read("konphig.sys"), settings);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    std::string changed = settings;
+    changed.replace(0, 2, "OFF");
+    EXPECT_EQ(dir.read("konphig.sys"), changed);
+    struct stat after;
+    ASSERT_EQ(::stat(dir.file("konphig.sys").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 

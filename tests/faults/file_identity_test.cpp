@@ -1,0 +1,379 @@
+// A saved file stays the same file: its owner, group, permission bits, extended attributes and
+// hard links; a file that a new one cannot replace without changing what it is is written in
+// place and given its old contents back on a failure; a FIFO or device is written as it is;
+// links are followed as the system follows them. Each case checks the exit status and report,
+// the contents, the file's identity and that no temporary file is left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/run_error.h"
+#include "common/terminal.h"
+#include "converter/converter.h"
+#include "tests/faults/fault_fixture.h"
+#include "tests/faults/signal_at_fsync.h"
+#include "tests/support/built_programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+const std::string oldPlot = "the old plot file\r\n";
+constexpr uid_t nobody = 65534;
+
+// What makes a file the file it is.
+struct Identity {
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    mode_t mode = 0;  // type and permission bits
+    std::map<std::string, std::string> attributes;
+};
+
+Identity identityOf(const std::string& path) {
+    Identity id;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return id;
+    id = {st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_mode, {}};
+    char names[4096];
+    ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        ssize_t length = ::getxattr(path.c_str(), names + at, value, sizeof value);
+        id.attributes[names + at] =
+            std::string(value, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    }
+    return id;
+}
+
+// The same file (`sameInode`), or a new one that took its place in every other respect.
+void expectSameFile(const Identity& before, const Identity& after, bool sameInode) {
+    if (sameInode) {
+        EXPECT_EQ(after.inode, before.inode);
+    }
+    EXPECT_EQ(after.owner, before.owner);
+    EXPECT_EQ(after.group, before.group);
+    EXPECT_EQ(after.links, before.links);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.attributes, before.attributes);
+}
+
+std::string examples(const char* name) {
+    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+}
+
+// The plot file that a conversion of the example into `target` writes where nothing fails.
+std::string convertedExample(const std::string& target) {
+    ScratchDirectory clean;
+    clean.write("ETR97.DMP", examples("ETR97.DMP"));
+    runWithoutTerminal(fromEnvironment("CAPTX"), {"ETR97.DMP", target}, clean.path);
+    return clean.read(target + ".STK");
+}
+
+// The converter as CAPTX runs it without a terminal, in a new process in `dir`, after
+// `setUp` there (as root, before any privileges are dropped).
+ProgramResult convert(const ScratchDirectory& dir, const std::string& target,
+                      const std::function<void()>& setUp = {}) {
+    return runInNewProcess(dir.path, [&] {
+        rlimit noCore{0, 0};  // Ctrl-\ dumps no core file into the folder
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (setUp) setUp();
+        Console console;
+        NoTerminal terminal;
+        return runProgram([&] { runConverter(console, terminal, "ETR97.DMP " + target); }, [] {});
+    });
+}
+
+// The superuser's files for another user: `nobody` may write them, not give them away.
+bool superuser() {
+    return ::geteuid() == 0;
+}
+
+// An ACL of the kind `setfacl -m u:nobody:rw` makes, in the system's binary form.
+std::string aclGivingNobodyWrite() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2, noId = UINT32_MAX;
+    const Entry entries[] = {
+        {0x01, 6, noId}, {0x02, 6, nobody}, {0x04, 4, noId}, {0x10, 6, noId}, {0x20, 4, noId}};
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return bytes;
+}
+
+class FileIdentity : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.write("ETR97.DMP", examples("ETR97.DMP"));
+        dir.write("ETR.STK", oldPlot);
+    }
+    std::string plot() const { return dir.file("ETR.STK"); }
+    ScratchDirectory dir;
+    const std::string converted = convertedExample("ETR");
+};
+
+TEST_F(FileIdentity, ReplacementKeepsOwnerGroupModeAndAttributes) {
+    // As the superuser, onto another user's file with an ACL and a user attribute.
+    if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    ASSERT_EQ(::chown(plot().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(plot().c_str(), 02640), 0);
+    bool attributes = ::setxattr(plot().c_str(), "user.origin", "capture", 7, 0) == 0;
+    std::string acl = aclGivingNobodyWrite();
+    bool withAcl =
+        ::setxattr(plot().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const Identity before = identityOf(plot());
+
+    ProgramResult run = convert(dir, "ETR");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+    expectSameFile(before, identityOf(plot()), false);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+    if (!attributes || !withAcl)
+        GTEST_SKIP() << "the file system here keeps no extended attributes or ACLs (checked the "
+                        "owner, group and mode only)";
+}
+
+TEST_F(FileIdentity, WrittenInPlaceWhereANewFileWouldChangeIt) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const ScratchDirectory&)> setUp;  // "" or why it cannot be
+        std::function<void()> inChild;
+    } cases[] = {
+        {"a second hard link",
+         [](const ScratchDirectory& d) {
+             fs::create_hard_link(d.file("ETR.STK"), d.file("other.stk"));
+             return std::string();
+         },
+         {}},
+        {"an owner the program may not give",
+         [](const ScratchDirectory& d) {
+             if (!superuser()) return std::string("needs the superuser to set up");
+             ::chmod(d.file("ETR.STK").c_str(), 0666);
+             ::chmod(d.path.c_str(), 0777);
+             return std::string();
+         },
+         dropSuperuser},
+        {"a directory where no file can be made",
+         [](const ScratchDirectory& d) {
+             if (!giveToChild(d.file("ETR.STK"))) return std::string("cannot give the file away");
+             ::chmod(d.path.c_str(), 0555);
+             return std::string();
+         },
+         dropSuperuser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory here;
+        here.write("ETR97.DMP", examples("ETR97.DMP"));
+        here.write("ETR.STK", oldPlot);
+        if (std::string why = c.setUp(here); !why.empty()) {
+            std::printf("skipped %s: %s\n", c.name, why.c_str());
+            continue;
+        }
+        const Identity before = identityOf(here.file("ETR.STK"));
+        ProgramResult run = convert(here, "ETR", c.inChild);
+        if (run.exitStatus == setUpFailed) {
+            std::printf("skipped %s: cannot run as a user without privileges\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(here.read("ETR.STK"), converted);
+        expectSameFile(before, identityOf(here.file("ETR.STK")), true);
+        if (here.exists("other.stk")) {
+            EXPECT_EQ(here.read("other.stk"), converted);
+        }
+        EXPECT_EQ(leftovers(here.path), Names{});
+    }
+}
+
+TEST_F(FileIdentity, InPlaceFailureWritesTheOldContentsBack) {
+    // A second hard link, so the file is written in place; the disk fills part way.
+    fs::create_hard_link(plot(), dir.file("other.stk"));
+    const Identity before = identityOf(plot());
+    ProgramResult run = convert(dir, "ETR", [] { limitFileSize(1024); });
+    expectRunError(run, 101, "writePlotFile ETR.STK");
+    EXPECT_EQ(dir.read("ETR.STK"), oldPlot);
+    EXPECT_EQ(dir.read("other.stk"), oldPlot);
+    expectSameFile(before, identityOf(plot()), true);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, InPlaceWriteInterruptedByAStopSignalIsFinished) {
+    fs::create_hard_link(plot(), dir.file("other.stk"));
+    const Identity before = identityOf(plot());
+    // The signal comes while the copy of the old contents is flushed, the new text not written.
+    ProgramResult run = convert(dir, "ETR", [] { raiseAtNextFsync(SIGTERM); });
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+    expectSameFile(before, identityOf(plot()), true);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, SingleFileMountedInPlace) {
+    // As in a container: the plot file is a file bind-mounted over ETR.STK, which cannot be
+    // renamed over; the text goes into the mounted file. The mount lives in the child only.
+    if (!superuser()) GTEST_SKIP() << "mounting needs the superuser";
+    dir.write("mounted.stk", oldPlot);
+    const Identity before = identityOf(dir.file("mounted.stk"));
+    const std::string source = dir.file("mounted.stk"), target = plot();
+    ProgramResult run = convert(dir, "ETR", [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(setUpFailed);
+    });
+    if (run.exitStatus == setUpFailed) GTEST_SKIP() << "cannot make a private mount here";
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("mounted.stk"), converted);
+    EXPECT_EQ(dir.read("ETR.STK"), oldPlot);  // under the mount, never seen by the program
+    expectSameFile(before, identityOf(dir.file("mounted.stk")), true);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, DeviceIsWrittenAsItIs) {
+    // A null device of its own (so that a fault could never replace the system's /dev/null),
+    // reached through a symbolic link as NULL.STK -> /dev/null would be.
+    if (::mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device file here: " << std::strerror(errno);
+    fs::create_symlink("null", dir.file("NULL.STK"));
+    const Identity before = identityOf(dir.file("null"));
+    ProgramResult run = convert(dir, "NULL");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_symlink(dir.file("NULL.STK")));
+    expectSameFile(before, identityOf(dir.file("null")), true);
+    EXPECT_TRUE(fs::is_character_file(dir.file("null")));
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, FifoIsWrittenForItsReader) {
+    const std::string fifo = plot(), got = dir.file("got");
+    ASSERT_EQ(::remove(fifo.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const Identity before = identityOf(fifo);
+    pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int in = ::open(fifo.c_str(), O_RDONLY),
+            out = ::open(got.c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[4096];
+        for (ssize_t n; (n = ::read(in, block, sizeof block)) > 0;)
+            if (::write(out, block, static_cast<std::size_t>(n)) != n) ::_exit(1);
+        ::_exit(0);
+    }
+    ProgramResult run = convert(dir, "ETR");
+    // Should the program not have opened the FIFO, the reader still waits for a writer.
+    int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("got"), converted);
+    expectSameFile(before, identityOf(fifo), true);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, SocketIsRefused) {
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.file("SOCK.STK");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const Identity before = identityOf(path);
+    ProgramResult run = convert(dir, "SOCK");
+    ::close(sock);
+    expectRunError(run, 5, "writePlotFile SOCK.STK");
+    expectSameFile(before, identityOf(path), true);
+    EXPECT_TRUE(fs::is_socket(path));
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+// n links L0.STK -> l1 -> ... -> l<n-1> -> end, where end is the old plot file (or missing).
+void makeChain(const ScratchDirectory& d, int n, bool endExists) {
+    for (int i = 0; i < n; ++i)
+        fs::create_symlink(i + 1 < n ? "l" + std::to_string(i + 1) : "end",
+                           d.file(i == 0 ? "L0.STK" : "l" + std::to_string(i)));
+    if (endExists) d.write("end", oldPlot);
+}
+
+TEST_F(FileIdentity, SymbolicLinksAreFollowedAsTheSystemFollowsThem) {
+    // Linux follows 40 links in one path and no more.
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDirectory&)> setUp;
+        int exitStatus;  // 0: the file at the end gets the plot
+    } cases[] = {
+        {"a chain of 40 links", [](const ScratchDirectory& d) { makeChain(d, 40, true); }, 0},
+        {"a chain of 40 links to a new file",
+         [](const ScratchDirectory& d) { makeChain(d, 40, false); }, 0},
+        {"a chain of 41 links", [](const ScratchDirectory& d) { makeChain(d, 41, true); }, 3},
+        {"a chain of 41 links to a new file",
+         [](const ScratchDirectory& d) { makeChain(d, 41, false); }, 3},
+        {"a loop",
+         [](const ScratchDirectory& d) {
+             fs::create_symlink("l1", d.file("L0.STK"));
+             fs::create_symlink("L0.STK", d.file("l1"));
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory here;
+        here.write("ETR97.DMP", examples("ETR97.DMP"));
+        c.setUp(here);
+        std::map<std::string, std::string> links;
+        for (const std::string& name : here.names())
+            if (fs::is_symlink(here.file(name))) links[name] = fs::read_symlink(here.file(name));
+        const bool existed = here.exists("end");
+        ProgramResult run = convert(here, "L0");
+        if (c.exitStatus == 0) {
+            EXPECT_EQ(run.exitStatus, 0);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(here.read("end"), convertedExample("L0"));
+        } else {
+            expectRunError(run, c.exitStatus, "writePlotFile L0.STK");
+            EXPECT_EQ(here.exists("end"), existed);
+            if (existed) {
+                EXPECT_EQ(here.read("end"), oldPlot);
+            }
+        }
+        for (const auto& [name, to] : links) {
+            EXPECT_TRUE(fs::is_symlink(here.file(name))) << name;
+            if (fs::is_symlink(here.file(name))) {
+                EXPECT_EQ(fs::read_symlink(here.file(name)), to) << name;
+            }
+        }
+        EXPECT_EQ(leftovers(here.path), Names{});
+    }
+}
+
+}  // namespace
