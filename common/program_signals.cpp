@@ -117,6 +117,9 @@ void installProgramSignals() {
     // Past the file size limit a write must fail (EFBIG: error 101, a full disk), not kill the
     // program with its new file half written.
     install(SIGXFSZ, SIG_IGN, 0);
+    // A FIFO whose reader has gone: the write fails (error 101) and the terminal is given back,
+    // where the signal would end the program with the terminal as the program had set it.
+    install(SIGPIPE, SIG_IGN, 0);
     installStopSignals(false);
     for (int sig : crashSignals)
         if (!ignoredAtStart(sig)) install(sig, onCrash, SA_RESETHAND | SA_NODEFER);

@@ -9,7 +9,8 @@
 //   stop signal that was ignored at the start (nohup, "&") stays ignored.
 // - Ctrl-\ and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the terminal is given back and
 //   the file being written removed, then the signal's earlier action follows (a core dump).
-// - SIGXFSZ is ignored: a write past the file size limit fails as a full disk does.
+// - SIGXFSZ and SIGPIPE are ignored: a write past the file size limit, or to a FIFO whose
+//   reader has gone, fails as a full disk does.
 // - While a terminal is held: Ctrl-Z gives it back and stops the program, and when it continues
 //   the terminal is set up again; a resize is recorded.
 #pragma once

@@ -300,6 +300,27 @@ TEST_F(FileIdentity, FifoIsWrittenForItsReader) {
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 
+TEST_F(FileIdentity, FifoWhoseReaderGoesIsAFailedWrite) {
+    // More rows than a pipe holds, and a reader that goes at once.
+    std::string capture;
+    for (int i = 0; i < 5000; ++i)
+        capture += "01/02/91      12 3/8     12 1/8     12 1/4      15200\r\n";
+    dir.write("ETR97.DMP", capture);
+    const std::string fifo = plot();
+    ASSERT_EQ(::remove(fifo.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) ::_exit(::close(::open(fifo.c_str(), O_RDONLY)));
+    ProgramResult run = convert(dir, "ETR");
+    int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    ::waitpid(reader, nullptr, 0);
+    expectRunError(run, 101, "writePlotFile ETR.STK");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
 TEST_F(FileIdentity, SocketIsRefused) {
     int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
