@@ -1,5 +1,6 @@
 #include "common/dos_text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,4 +191,21 @@ TEST_F(ScratchDir, SymbolicLinkIsWrittenThrough) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
     EXPECT_EQ(readFile(path("real.txt")), "new\r\n");
+}
+
+TEST_F(ScratchDir, ReaderClosesItsFileWhenDestroyed) {
+    std::ofstream(path("in.txt")) << "a\r\n";
+    int fd;
+    {
+        DosTextReader reader;
+        ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+        fd = reader.fd;
+        // Opening another file closes the first.
+        ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+        if (reader.fd != fd) {
+            EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+        }
+        fd = reader.fd;
+    }  // left unclosed, as when an error stop unwinds
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }

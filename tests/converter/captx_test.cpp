@@ -81,12 +81,22 @@ TEST_F(CaptxProgram, NamesAreCutToTwelveCharactersButLineOneKeepsTheTarget) {
     EXPECT_EQ(readFile("averyveryver"), plotFile("averyveryverylongtarget", {expectedRow}));
 }
 
+// As the capture came, and with Unix line ends (as a copy edited here would have): the same plot
+// file byte for byte.
 TEST_F(CaptxProgram, TheSampleCapture) {
-    std::filesystem::copy_file(examples() / "ETR97.DMP", dir / "ETR97.DMP");
-    EXPECT_EQ(captx({"ETR97.DMP", "ETR97"}).exitStatus, 0);
+    std::string capture = ::readFile(examples() / "ETR97.DMP");
     std::ifstream expected(std::filesystem::path(__FILE__).parent_path() / "ETR97.STK",
                            std::ios::binary);
-    EXPECT_EQ(readFile("ETR97.STK"), std::string(std::istreambuf_iterator<char>(expected), {}));
+    const std::string plot(std::istreambuf_iterator<char>(expected), {});
+    for (bool unixText : {false, true}) {
+        SCOPED_TRACE(unixText ? "Unix text" : "DOS text");
+        if (unixText)
+            for (std::size_t at; (at = capture.find("\r\n")) != std::string::npos;)
+                capture.replace(at, 2, "\n");
+        writeFile("ETR97.DMP", capture);
+        EXPECT_EQ(captx({"ETR97.DMP", "ETR97"}).exitStatus, 0);
+        EXPECT_EQ(readFile("ETR97.STK"), plot);
+    }
 }
 
 TEST_F(CaptxProgram, EveryRuleOfACapture) {

@@ -383,6 +383,22 @@ TEST(VtwcfgOnTerminal, HelpOnBothScreensFoundAlongPath) {
     EXPECT_EQ(run.session->exitCode(), 0);
 }
 
+// A help file with Unix line ends, as an editor here writes it, shows its section as written.
+TEST(VtwcfgOnTerminal, UnixTextHelpFile) {
+    Vtwcfg run;
+    std::string help = examples("vtwcfg.hlp");
+    for (std::size_t at; (at = help.find("\r\n")) != std::string::npos;) help.replace(at, 2, "\n");
+    run.dir.write("vtwcfg.hlp", help);
+    run.startOnSettingsScreen();
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(11, 8, "THE SETTINGS SCREEN"));
+    EXPECT_EQ(run.screen().rowText(18, 11, 59),
+              padded("Enter here closes help and acts on the highlighted item.", 59));
+    run.press(xterm.f3);
+    run.press(xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+}
+
 TEST(VtwcfgOnTerminal, HelpWindowStaysEmptyWithoutAHelpFile) {
     Vtwcfg run;
     run.options.environment = {"PATH=" + run.dir.file("nowhere")};
