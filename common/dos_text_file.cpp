@@ -413,15 +413,11 @@ void keepCopyBeside(DosTextWriter& writer) {
 void beginInPlace(DosTextWriter& writer) {
     int fd = ::open(writer.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fail(writer, dosErrorFromErrno(errno, accessDenied));
-    bool read = readAll(fd, writer.oldContents) && ::lseek(fd, 0, SEEK_SET) == 0;
-    if (!read) {
-        int error = errno;
-        ::close(fd);
-        fail(writer, dosErrorFromErrno(error, diskReadError));
-    }
+    writer.fd = fd;  // only closed on a failure, until the old contents are kept
+    if (!readAll(fd, writer.oldContents) || ::lseek(fd, 0, SEEK_SET) != 0)
+        fail(writer, dosErrorFromErrno(errno, diskReadError));
     writer.heldBack.emplace();
     writer.way = DosWriteWay::inPlace;
-    writer.fd = fd;
     keepCopyBeside(writer);
 }
 
@@ -442,8 +438,9 @@ void copyIntoPlace(DosTextWriter& writer) {
     std::string text;
     int fd = ::open(writer.tempName.c_str(), O_RDONLY | O_CLOEXEC);
     bool read = fd >= 0 && readAll(fd, text);
+    int error = errno;
     if (fd >= 0) ::close(fd);
-    if (!read) fail(writer, dosErrorFromErrno(errno, diskReadError));
+    if (!read) fail(writer, dosErrorFromErrno(error, diskReadError));
     beginInPlace(writer);
     if (!writeAll(writer.fd, text)) fail(writer, dosErrorFromErrno(errno, diskWriteError));
     ::unlink(writer.tempName.c_str());

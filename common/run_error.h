@@ -31,7 +31,8 @@ std::string runErrorReport(int dosError, std::string_view place);
 // The DOS error number for a system error number; `otherwise` for one DOS had no name for.
 int dosErrorFromErrno(int err, int otherwise);
 
-// Runs a program's body and returns its exit status. `restoreTerminal` runs before the report
-// is written, so the report lands on a clean terminal. A failed memory request anywhere is
-// error 203.
+// Runs a program's body, with the program's signal handlers installed, and returns its exit
+// status. `restoreTerminal` runs before the report is written, so the report lands on a clean
+// terminal. A failed memory request anywhere is error 203. A stop signal that was recorded
+// rather than ending the program at once (during a save, say) ends it with 128 + the signal.
 int runProgram(const std::function<void()>& body, const std::function<void()>& restoreTerminal);
