@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "common/cp437.h"
 
@@ -40,7 +41,31 @@ constexpr char32_t glyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// A close ASCII stand-in for every code, for terminals that cannot show Unicode: accented
+// letters lose their accents, arrows become ^ v < >, frames + - |, shading and blocks #.
+constexpr std::string_view asciiStandIns =
+    " oo****.#o#mfdd*><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--//!<>###|++++++|+++++"
+    "++++-++++++++-+++++++++++++#####"
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+
+// The vt100 line-drawing letter (as in terminfo's acsc) of each box drawing character, codes 179
+// to 218; double lines become single ones.
+constexpr uint8_t firstBox = 179;
+constexpr std::string_view boxLetters = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+
 }  // namespace
+
+char cp437ToAscii(uint8_t code) { return asciiStandIns[code]; }
+
+char cp437LineDrawing(uint8_t code) {
+    std::size_t i = static_cast<std::size_t>(code - firstBox);
+    return code >= firstBox && i < boxLetters.size() ? boxLetters[i] : 0;
+}
 
 char32_t cp437ToUnicode(uint8_t code) { return glyphs[code]; }
 

@@ -2,26 +2,17 @@
 // keys and nothing shown.
 #pragma once
 
-#include <cstdint>
-
 #include "common/console.h"
-
-// A key press as the PC keyboard delivered it: a character code, or, for a key without a
-// character (function and cursor keys), its scan code with `extended` set.
-struct KeyEvent {
-    uint8_t code = 0;
-    bool extended = false;
-    bool operator==(const KeyEvent&) const = default;
-};
+#include "common/pc_keys.h"
 
 class Terminal {
 public:
     virtual ~Terminal() = default;
     // Brings the user's screen up to date with the console; sends nothing when nothing changed.
-    virtual void show(Console& console) = 0;
+    virtual void show(const Console& console) = 0;
     // The same, but at most about 30 times a second, so that a fast loop never waits on the
     // terminal; the next show() brings the screen fully up to date.
-    virtual void showWhenDue(Console& console) = 0;
+    virtual void showWhenDue(const Console& console) = 0;
     // Shows the console, then waits for one key press (no time-out).
     virtual KeyEvent readKey(Console& console) = 0;
 };
@@ -29,7 +20,7 @@ public:
 // Where there is no terminal at all (a cron job, CI): nothing is shown and no key comes.
 class NoTerminal : public Terminal {
 public:
-    void show(Console&) override {}
-    void showWhenDue(Console&) override {}
+    void show(const Console&) override {}
+    void showWhenDue(const Console&) override {}
     KeyEvent readKey(Console& console) override;
 };

@@ -118,8 +118,8 @@ void runSettingsProgram(const Keys& keys) {
 }
 
 bool endsEntry(KeyEvent key) {
-    return key == KeyEvent{13, false} || key == KeyEvent{scan::f3, true} ||
-           key == KeyEvent{scan::f5, true} || key == KeyEvent{scan::f7, true};
+    return key == keys::enter || key == keys::f3 ||
+           key == keys::f5 || key == keys::f7;
 }
 
 void blankRow(Console& console, int row) {
@@ -143,13 +143,13 @@ void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
             std::optional<std::string> text = editTextField(setup, maxLen);
             FUZZ_CHECK(endsEntry(setup.currentKey));
             FUZZ_CHECK(setup.entryColumn >= 1 && setup.entryColumn <= lastEntryColumn);
-            FUZZ_CHECK(text.has_value() == (setup.currentKey != KeyEvent{scan::f3, true}));
+            FUZZ_CHECK(text.has_value() == (setup.currentKey != keys::f3));
             if (!text) continue;
             FUZZ_CHECK(text->size() <= limit);
             for (char c : *text) FUZZ_CHECK(c >= 32 && c <= 126);
             // A field that ends left of column 78 shows exactly the text, blanks after it;
             // unless F5's ten blanks ran past the row's end and on (or scrolled the screen).
-            bool blanksRanOn = setup.currentKey == KeyEvent{scan::f5, true} &&
+            bool blanksRanOn = setup.currentKey == keys::f5 &&
                                setup.entryColumn + 10 > screenColumns;
             if (column + limit <= lastEntryColumn && !blanksRanOn) {
                 std::string shown = rowText(console, row, column, lastEntryColumn - column);

@@ -43,15 +43,9 @@ void drawColourScreen(Setup& setup) {
 }
 
 void runColourSelection(Setup& setup) {
-    hideCursor(setup.console);
     const auto items = buildColourItems(setup);
-    for (;;) {
-        selectionStep(setup, setup.selectedColourItem, items);
-        const KeyEvent key = setup.currentKey;
-        // F3 and F5 only lead back to the settings screen, which alone saves and quits.
-        if (key == KeyEvent{scan::f3, true} || key == KeyEvent{scan::f5, true}) return;
-        if (key.code == charCode::enter) break;
-    }
+    // F3 and F5 only lead back to the settings screen, which alone saves and quits.
+    if (runSelection(setup, setup.selectedColourItem, items, false) != SelectionEnd::enter) return;
     restoreCursor(setup.console);
     stepThroughCycle(settingsLine(setup, lineOfColourItem(setup.selectedColourItem)), colourCycle);
 }

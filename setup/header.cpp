@@ -13,6 +13,14 @@ constexpr std::string_view hint =
     "Use \x18\x19"
     ". [Enter] toggles or selects";
 
+// The labels in the key line that a click acts on.
+struct KeyLabel {
+    std::string_view text;
+    KeyEvent key;
+};
+constexpr KeyLabel keyLabels[] = {
+    {"F1 = Help", keys::f1}, {"F3 = quit", keys::f3}, {"F5 = save changes", keys::f5}};
+
 constexpr int hintColumn = 20;
 constexpr int hintRow = 4;
 constexpr int keyLineRow = 24;
@@ -29,4 +37,14 @@ void drawScreenHeader(Console& console) {
     gotoXY(console, hintColumn, hintRow);
     console.textAttr = hintAttr;
     writeText(console, hint);
+}
+
+KeyEvent keyLineKeyAt(int column, int row) {
+    if (row != keyLineRow) return {};
+    for (const KeyLabel& label : keyLabels) {
+        auto start = static_cast<int>(keyLine.find(label.text)) + 1;
+        if (column >= start && column < start + static_cast<int>(label.text.size()))
+            return label.key;
+    }
+    return {};
 }

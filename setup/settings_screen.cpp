@@ -113,16 +113,17 @@ void drawSettingsItems(Setup& setup) {
 }
 
 void runSettingsSelection(Setup& setup) {
-    hideCursor(setup.console);
     const auto items = buildSettingsItems(setup);
-    for (;;) {
-        selectionStep(setup, setup.selectedItem, items);
-        const KeyEvent key = setup.currentKey;
-        if (key == KeyEvent{scan::f3, true}) quit(setup, false);
-        if (key == KeyEvent{scan::f5, true}) quit(setup, true);
-        // After F5 ended an editor-name entry, every key only redraws; Enter no longer acts.
-        if (setup.saveRequested) return;
-        if (key.code == charCode::enter) break;
+    // After F5 ended an editor-name entry, every key only redraws; Enter no longer acts.
+    switch (runSelection(setup, setup.selectedItem, items, setup.saveRequested)) {
+        case SelectionEnd::f3:
+            quit(setup, false);
+        case SelectionEnd::f5:
+            quit(setup, true);
+        case SelectionEnd::anyKey:
+            return;
+        case SelectionEnd::enter:
+            break;
     }
     restoreCursor(setup.console);
     runEnterAction(setup);

@@ -4,11 +4,16 @@
 #include "setup/program.h"
 #include "terminal/tty_terminal.h"
 
+namespace {
+constexpr char needsFullScreen[] =
+    "vtwcfg: needs a full-screen terminal, one that can place the cursor (check TERM).\n";
+}  // namespace
+
 int main() {
     Console console;
     auto tty = openTtyTerminal(ScreenUse::fullScreen);
     if (!tty) {
-        std::fprintf(stderr, "vtwcfg: needs a terminal to run in.\n");
+        std::fputs(needsFullScreen, stderr);
         return 1;
     }
     return runProgram([&] { runSetup(console, *tty); }, [&] { tty.reset(); });

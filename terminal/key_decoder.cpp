@@ -16,22 +16,23 @@ struct PcKey {
     uint8_t plain, shift, ctrl, alt;
 };
 constexpr PcKey functionKeys[12] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {scan::f1, 84, 94, 104},        {scan::f2, 85, 95, 105},       {scan::f3, 86, 96, 106},
+    {scan::f4, 87, 97, 107},        {scan::f5, 88, 98, 108},       {scan::f6, 89, 99, 109},
+    {scan::f7, 90, 100, 110},       {scan::f8, 91, 101, 111},      {scan::f9, 92, 102, 112},
+    {scan::f10, 93, 103, 113},      {scan::f11, 135, 137, 139},    {scan::f12, 136, 138, 140},
 };
-constexpr PcKey home{71, 71, 119, 151};
-constexpr PcKey up{72, 72, 141, 152};
-constexpr PcKey pageUp{73, 73, 132, 153};
-constexpr PcKey left{75, 75, 115, 155};
-constexpr PcKey right{77, 77, 116, 157};
-constexpr PcKey end{79, 79, 117, 159};
-constexpr PcKey down{80, 80, 145, 160};
-constexpr PcKey pageDown{81, 81, 118, 161};
-constexpr PcKey insert{82, 82, 146, 162};
-constexpr PcKey del{83, 83, 147, 163};
-constexpr KeyEvent shiftTab{15, true};
-constexpr KeyEvent enter{13, false};
+constexpr PcKey home{scan::home, scan::home, 119, 151};
+constexpr PcKey up{scan::up, scan::up, 141, 152};
+constexpr PcKey pageUp{scan::pageUp, scan::pageUp, 132, 153};
+constexpr PcKey left{scan::left, scan::left, 115, 155};
+constexpr PcKey right{scan::right, scan::right, 116, 157};
+constexpr PcKey end{scan::end, scan::end, 117, 159};
+constexpr PcKey down{scan::down, scan::down, 145, 160};
+constexpr PcKey pageDown{scan::pageDown, scan::pageDown, 118, 161};
+constexpr PcKey insert{scan::insert, scan::insert, 146, 162};
+constexpr PcKey del{scan::del, scan::del, 147, 163};
+using keys::enter;
+using keys::shiftTab;
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8. The PC's BIOS ranks Alt
 // over Ctrl over Shift.
@@ -53,6 +54,8 @@ struct Decoded {
     std::size_t used = 0;
     std::optional<KeyEvent> key;
     bool overlong = false;
+    bool cursorReport = false;  // the answer to a cursor position request, in `report`
+    int report[2] = {0, 0};     // row, column
 };
 
 Decoded key(std::size_t used, KeyEvent event) {
@@ -196,9 +199,61 @@ bool isFinalByte(char c) {
 // A sequence longer than this is garbage; it is dropped rather than waited for.
 constexpr std::size_t longestSequence = 32;
 
+// xterm's mouse buttons: the low bits name the button (3: released, in the old form), 4, 8 and
+// 16 are Shift, Alt and Ctrl, 32 marks motion, 64 the wheel. A press of the left button is a
+// click; the wheel turns into Up and Down; releases, motion and other buttons mean nothing here.
+constexpr int modifierBits = 4 | 8 | 16;
+constexpr int motionBit = 32;
+constexpr int leftButton = 0;
+constexpr int wheelUp = 64;
+constexpr int wheelDown = 65;
+
+Decoded mouseReport(std::size_t used, int button, int column, int row, bool press) {
+    if (button & motionBit || column < 1 || row < 1 || column > 255 || row > 255)
+        return dropped(used);
+    switch (button & ~modifierBits) {
+        case leftButton:
+            return press ? key(used, mouseClick(column, row)) : dropped(used);
+        case wheelUp:
+            return key(used, keys::up);
+        case wheelDown:
+            return key(used, keys::down);
+        default:
+            return dropped(used);
+    }
+}
+
+// "ESC [ < button ; column ; row M" for a press, "m" for a release (SGR 1006).
+Decoded sgrMouse(std::string_view parameters, char final, std::size_t used) {
+    Parameters p = parseParameters(parameters.substr(1));
+    if (p.unusual || p.count != 3) return dropped(used);
+    return mouseReport(used, p.values[0], p.values[1], p.values[2], final == 'M');
+}
+
+// The old form, "ESC [ M" and three bytes, each a value + 32, sent by terminals that do not know
+// SGR 1006. Three bytes that cannot be such values make it an unknown sequence.
+Decoded x10Mouse(std::string_view s, bool final) {
+    constexpr std::size_t length = 6;
+    for (std::size_t i = 3; i < length; ++i) {
+        if (i == s.size()) return final ? dropped(i) : needMore;
+        if (static_cast<unsigned char>(s[i]) < 0x20) return dropped(3);
+    }
+    auto value = [&](std::size_t i) { return static_cast<unsigned char>(s[i]) - 32; };
+    return mouseReport(length, value(3), value(4), value(5), (value(3) & 3) != 3);
+}
+
+Decoded cursorReport(std::string_view parameters, std::size_t used) {
+    Parameters p = parseParameters(parameters);
+    Decoded d = dropped(used);
+    d.cursorReport = !p.unusual && p.count == 2;
+    d.report[0] = p.values[0];
+    d.report[1] = p.values[1];
+    return d;
+}
+
 // "ESC [" or "ESC O", then parameter bytes, intermediate bytes and one final byte. A byte that
 // cannot belong to the sequence ends it as unknown and starts the next key.
-Decoded controlSequence(std::string_view s, bool final) {
+Decoded controlSequence(const KeyDecoder& decoder, std::string_view s, bool final) {
     bool csi = s[1] == '[';
     std::size_t i = 2;
     while (i < s.size() && isParameterByte(s[i])) ++i;
@@ -215,7 +270,11 @@ Decoded controlSequence(std::string_view s, bool final) {
     if (!isFinalByte(s[i])) return dropped(i);
     if (i != parametersEnd) return dropped(i + 1);  // intermediates: not a key
     std::string_view parameters = s.substr(2, parametersEnd - 2);
-    return csi ? csiKey(parameters, s[i], i + 1) : ss3Key(parameters, s[i], i + 1);
+    if (!csi) return ss3Key(parameters, s[i], i + 1);
+    if (parameters.starts_with('<') && (s[i] == 'M' || s[i] == 'm'))
+        return sgrMouse(parameters, s[i], i + 1);
+    if (decoder.awaitingCursorReport && s[i] == 'R') return cursorReport(parameters, i + 1);
+    return csiKey(parameters, s[i], i + 1);
 }
 
 // The Linux console's F1-F5: "ESC [ [ A".."ESC [ [ E".
@@ -238,16 +297,17 @@ std::optional<Decoded> terminalKey(const KeyDecoder& decoder, std::string_view s
 }
 
 Decoded escapeSequence(const KeyDecoder& decoder, std::string_view s, bool final) {
-    if (s.size() == 1) return final ? key(1, {27, false}) : needMore;
+    if (s.size() == 1) return final ? key(1, keys::esc) : needMore;
     if (auto k = terminalKey(decoder, s, final)) return *k;
     char next = s[1];
     if (next == '[' && s.size() > 2 && s[2] == '[') return linuxFunctionKey(s, final);
-    if (next == '[' || next == 'O') return controlSequence(s, final);
+    if (next == '[' && s.size() > 2 && s[2] == 'M') return x10Mouse(s, final);
+    if (next == '[' || next == 'O') return controlSequence(decoder, s, final);
     // Esc and a digit at once: F1-F9 and F10, for terminals that keep those keys for themselves.
     if (next >= '1' && next <= '9') return key(2, withModifiers(functionKeys[next - '1'], 1));
     if (next == '0') return key(2, withModifiers(functionKeys[9], 1));
     // Esc, then another Esc or a non-ASCII character: the Esc key was pressed on its own.
-    if (next == escape || static_cast<unsigned char>(next) >= 0x80) return key(1, {27, false});
+    if (next == escape || static_cast<unsigned char>(next) >= 0x80) return key(1, keys::esc);
     // Esc with an ASCII character is an Alt combination, which no key here stands for.
     return dropped(2);
 }
@@ -271,11 +331,11 @@ Decoded utf8Character(std::string_view s, bool final) {
 Decoded controlOrAscii(unsigned char b) {
     switch (b) {
         case 0x7F:
-            return key(1, {8, false});  // Backspace sent as DEL
+            return key(1, keys::backspace);  // Backspace sent as DEL
         case '\n':
             return key(1, enter);  // Enter sent as LF
         case 0:
-            return key(1, {3, true});  // Ctrl-@: the PC gave it as scan code 3
+            return key(1, scanKey(scan::ctrlAt));  // Ctrl-@: the PC gave it as a scan code
         default:
             return key(1, {b, false});
     }
@@ -310,6 +370,11 @@ void decodePending(KeyDecoder& decoder, bool final, std::vector<KeyEvent>& keys)
         Decoded d = decodeOne(decoder, rest, final);
         if (d.used == 0) break;
         if (d.key) keys.push_back(*d.key);
+        if (d.cursorReport) {
+            decoder.awaitingCursorReport = false;
+            decoder.reportedRow = d.report[0];
+            decoder.reportedColumn = d.report[1];
+        }
         decoder.skippingSequence = d.overlong;
         rest.remove_prefix(d.used);
     }
@@ -328,18 +393,32 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyEvent>& keys) {
     decodePending(decoder, true, keys);
 }
 
+void markDoubleClick(ClickHistory& history, KeyEvent& click, long long nowMilliseconds) {
+    if (click.mouse == Mouse::none) return;
+    bool sameCell = history.last.mouse == Mouse::click && history.last.column == click.column &&
+                    history.last.row == click.row;
+    if (sameCell && nowMilliseconds - history.atMilliseconds <= doubleClickMilliseconds)
+        click.mouse = Mouse::doubleClick;
+    // A third click starts anew.
+    history.last = click;
+    history.atMilliseconds = nowMilliseconds;
+}
+
 void addTerminfoKeys(KeyDecoder& decoder) {
     struct Named {
         const char* capability;
         KeyEvent event;
     };
     static const Named named[] = {
-        {"kf1", {59, true}},   {"kf2", {60, true}},   {"kf3", {61, true}},   {"kf4", {62, true}},
-        {"kf5", {63, true}},   {"kf6", {64, true}},   {"kf7", {65, true}},   {"kf8", {66, true}},
-        {"kf9", {67, true}},   {"kf10", {68, true}},  {"kf11", {133, true}}, {"kf12", {134, true}},
-        {"kcuu1", {72, true}}, {"kcud1", {80, true}}, {"kcub1", {75, true}}, {"kcuf1", {77, true}},
-        {"khome", {71, true}}, {"kend", {79, true}},  {"kpp", {73, true}},   {"knp", {81, true}},
-        {"kich1", {82, true}}, {"kdch1", {83, true}}, {"kcbt", shiftTab},    {"kent", enter},
+        {"kf1", keys::f1},         {"kf2", keys::f2},          {"kf3", keys::f3},
+        {"kf4", scanKey(scan::f4)}, {"kf5", keys::f5},         {"kf6", scanKey(scan::f6)},
+        {"kf7", keys::f7},         {"kf8", scanKey(scan::f8)}, {"kf9", scanKey(scan::f9)},
+        {"kf10", scanKey(scan::f10)}, {"kf11", scanKey(scan::f11)}, {"kf12", scanKey(scan::f12)},
+        {"kcuu1", keys::up},       {"kcud1", keys::down},      {"kcub1", keys::left},
+        {"kcuf1", keys::right},    {"khome", keys::home},      {"kend", keys::end},
+        {"kpp", scanKey(scan::pageUp)}, {"knp", scanKey(scan::pageDown)},
+        {"kich1", scanKey(scan::insert)}, {"kdch1", scanKey(scan::del)},
+        {"kcbt", shiftTab},        {"kent", enter},
     };
     for (const Named& n : named) {
         std::string sequence = terminfoString(n.capability);

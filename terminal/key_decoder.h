@@ -1,6 +1,7 @@
 // Turns the bytes that terminals send for keys into PC key events, whatever the dialect
-// (xterm, the Linux console, tmux and screen, rxvt, PuTTY). Pure, so that tests and fuzzers can
-// feed it byte strings; the terminal reads the bytes and does the waiting.
+// (xterm, the Linux console, tmux and screen, rxvt, PuTTY), and their mouse reports into clicks
+// (the wheel into Up and Down). Pure, so that tests and fuzzers can feed it byte strings; the
+// terminal reads the bytes and does the waiting.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ struct KeyDecoder {
     // The key strings of the terminal's own description, tried before the built-in dialects so
     // that a terminal with unusual sequences still works.
     std::vector<std::pair<std::string, KeyEvent>> terminalKeys;
+    // Set while the answer to a cursor position request is due ("ESC [ row ; column R", which
+    // is also how xterm sends a modified F3): the answer is taken, never a key, however late.
+    bool awaitingCursorReport = false;
+    int reportedRow = 0, reportedColumn = 0;  // the answer, once it came
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key. Long
@@ -27,6 +32,15 @@ void decodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyEven
 // After a short wait with no more bytes: what is pending is taken as it stands (a lone Esc is
 // the Esc key; an unfinished sequence is dropped).
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyEvent>& keys);
+
+// Two clicks on one cell this close together are a double click.
+constexpr int doubleClickMilliseconds = 400;
+struct ClickHistory {
+    KeyEvent last;
+    long long atMilliseconds = 0;
+};
+// Makes a click a double click where it follows a single click on the same cell in time.
+void markDoubleClick(ClickHistory& history, KeyEvent& click, long long nowMilliseconds);
 
 // Adds the key strings of the current terminfo description (after setupterm).
 void addTerminfoKeys(KeyDecoder& decoder);

@@ -8,29 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
-
-// What the terminal understands, as the byte strings to send.
-struct TerminalCodes {
-    std::vector<std::string> moveTo;       // [row * screenColumns + column], 0-based
-    std::array<std::string, 256> colours;  // selects the colours of a PC attribute
-    std::string resetColours;
-    std::string clearScreen;  // blanks everything in the current colours, cursor top-left
-    std::string hideCursor;
-    std::string normalCursor;     // visible again
-    std::string underlineCursor;  // a blinking underline; empty where the shape cannot be set
-    std::string resetCursorShape;
-    std::string enterFullScreen;  // alternate screen and keypad transmit mode
-    std::string leaveFullScreen;
-    // On the normal screen, the normal attribute 0x07 is the terminal's own colours, so that
-    // output there looks like any other program's.
-    bool normalInOwnColours = false;
-};
-
-// An xterm-like terminal of `colourCount` colours: also what an unknown TERM is taken for.
-TerminalCodes ansiTerminalCodes(int colourCount, bool normalInOwnColours);
-// The codes of the terminfo description loaded for the terminal (loadTerminfo), or the ANSI
-// ones where none is loaded. `term` is the terminal's name, for its cursor shape.
-TerminalCodes terminalCodes(std::string_view term, bool normalInOwnColours);
+#include "terminal/terminal_codes.h"
 
 // What the terminal shows, as far as the program knows; -1 where it does not know.
 struct TerminalShadow {
@@ -39,6 +17,7 @@ struct TerminalShadow {
     int column = -1, row = -1;                          // its cursor
     int cursorVisible = -1;
     int columns = screenColumns, rows = screenRows;  // its size; cells beyond it are not drawn
+    std::size_t teletypeShown = 0;  // how much of the console's teletype output it has printed
     TerminalShadow() { cells.fill(-1); }
 };
 
@@ -48,12 +27,16 @@ void forgetShadow(TerminalShadow& shadow);
 void clearTerminal(const TerminalCodes& codes, TerminalShadow& shadow, std::string& out);
 // Appends what brings the terminal from `shadow` to the console's screen, cursor position and
 // cursor visibility, and notes it in `shadow`. The cursor is placed where the model's cursor is,
-// hidden or not, so that screen readers follow it.
+// hidden or not, so that screen readers follow it. Runs of blanks go out as the terminal's erase
+// codes where those are shorter.
 void presentScreen(const TerminalCodes& codes, TerminalShadow& shadow, const Console& console,
                    std::string& out);
-// Appends the console's teletype output as text at the terminal's cursor, line ends as CR LF,
-// and empties it.
-void presentTeletype(Console& console, std::string& out);
-// Replaces the screen with a one-line notice, cut to the terminal's width.
+// Appends the console's teletype output that the terminal has not printed yet as text at its
+// cursor, line ends as CR LF.
+void presentTeletype(const TerminalCodes& codes, TerminalShadow& shadow, const Console& console,
+                     std::string& out);
+// Replaces the screen with a notice, its words wrapped to the terminal's width.
 void presentNotice(const TerminalCodes& codes, TerminalShadow& shadow, std::string_view notice,
                    std::string& out);
+// The notice's lines at `width` columns: whole words, and a word wider than a line cut.
+std::vector<std::string> wrapWords(std::string_view text, int width);

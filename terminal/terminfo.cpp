@@ -50,6 +50,10 @@ std::string terminfoString(const char* capability) {
     return value != nullptr ? withoutPadding(value) : std::string();
 }
 
+bool terminfoFlag(const char* capability) {
+    return cur_term != nullptr && tigetflag(capability) > 0;
+}
+
 int terminfoNumber(const char* capability) {
     if (cur_term == nullptr) return -1;
     int value = tigetnum(capability);

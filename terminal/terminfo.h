@@ -10,6 +10,8 @@ void unloadTerminfo();
 bool terminfoLoaded();
 // A string capability with its padding removed; empty when the terminal lacks it.
 std::string terminfoString(const char* capability);
+// A boolean capability; false when the terminal lacks it.
+bool terminfoFlag(const char* capability);
 // A numeric capability; -1 when the terminal lacks it.
 int terminfoNumber(const char* capability);
 // A string capability with its parameters filled in; empty when the terminal lacks it.

@@ -27,7 +27,20 @@ constexpr auto showInterval = std::chrono::milliseconds(33);
 
 // Shown on the full screen instead of a clipped one.
 constexpr std::string_view tooSmallNotice =
-    "The terminal is too small: make it at least 80 columns by 25 rows.";
+    "The terminal is too small: make it at least 80 columns by 25 rows. "
+    "Ctrl-C quits without saving.";
+
+// How long the terminal may take to say where its cursor went; one that does not answer by then
+// is taken to draw box drawing characters one column wide.
+constexpr auto cursorReportWait = std::chrono::milliseconds(300);
+// A box drawing character of the help window's frame: two columns wide where the terminal takes
+// East Asian "ambiguous" characters as wide.
+constexpr uint8_t probeGlyph = 0xC9;
+
+long long millisecondsNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
 
 // No echo, no line editing, bytes as typed (Ctrl-S, CR and Ctrl-V too); Ctrl-C and Ctrl-Z
 // still send their signals.
@@ -47,8 +60,8 @@ class TtyTerminal : public Terminal {
     TtyTerminal(const TtyTerminal&) = delete;
     TtyTerminal& operator=(const TtyTerminal&) = delete;
 
-    void show(Console& console) override;
-    void showWhenDue(Console& console) override;
+    void show(const Console& console) override;
+    void showWhenDue(const Console& console) override;
     KeyEvent readKey(Console& console) override;
 
   private:
@@ -60,6 +73,8 @@ class TtyTerminal : public Terminal {
     void noteSignals();
     void send(const std::string& bytes);
     void waitForBytes();
+    void readBytes();
+    bool drawsBoxDrawingWide();
     std::string giveBackBytes() const;
 
     int fd;
@@ -67,6 +82,7 @@ class TtyTerminal : public Terminal {
     TerminalCodes codes;
     TerminalShadow shadow;
     KeyDecoder decoder;
+    ClickHistory clicks;
     std::vector<KeyEvent> keys;
     // On the normal screen the terminal is written as a teletype until the console is first
     // cleared; from then on, and on the full screen always, the screen is drawn positioned.
@@ -76,12 +92,11 @@ class TtyTerminal : public Terminal {
     Clock::time_point lastShow{};
 };
 
+// Comes with the terminal's description loaded, where it has one.
 TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
     : fd(fd), use(use), positioned(use == ScreenUse::fullScreen) {
-    bool described = loadTerminfo(fd);
-    const char* term = std::getenv("TERM");
-    codes = terminalCodes(term != nullptr ? term : "", use == ScreenUse::normalScreen);
-    if (described) addTerminfoKeys(decoder);
+    codes = terminalCodes(std::getenv("TERM"), use == ScreenUse::normalScreen);
+    if (terminfoLoaded()) addTerminfoKeys(decoder);
     TerminalHold hold;
     hold.fd = fd;
     hold.original = original;
@@ -94,6 +109,26 @@ TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
     tcsetattr(fd, TCSANOW, &hold.program);
     readSize();
     send(hold.takeBytes);
+    if (!localeIsUtf8() || (use == ScreenUse::fullScreen && drawsBoxDrawingWide())) {
+        useGlyphSet(codes, GlyphSet::lineDrawing);
+        send(codes.lineDrawingOn);
+    }
+}
+
+// Draws one box drawing character at the top-left corner and asks the terminal where its
+// cursor went, as long-lived editors do to learn how wide it draws such characters. Keys typed
+// meanwhile are kept; the answer is never taken for a key, even when it comes late.
+bool TtyTerminal::drawsBoxDrawingWide() {
+    send(codes.moveTo[0] + codes.glyphs[probeGlyph] + "\x1b[6n");
+    decoder.awaitingCursorReport = true;
+    auto deadline = Clock::now() + cursorReportWait;
+    while (decoder.awaitingCursorReport && Clock::now() < deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd waitOn{fd, POLLIN, 0};
+        if (poll(&waitOn, 1, static_cast<int>(left.count()) + 1) > 0) readBytes();
+    }
+    redrawWhole = true;
+    return decoder.reportedColumn > 2;
 }
 
 // Leaves the terminal as found. A stop signal that came while the program was not waiting for a
@@ -147,11 +182,11 @@ void TtyTerminal::send(const std::string& bytes) {
     }
 }
 
-void TtyTerminal::show(Console& console) {
+void TtyTerminal::show(const Console& console) {
     noteSignals();
     std::string out;
     if (!positioned && !console.screenCleared) {
-        presentTeletype(console, out);
+        presentTeletype(codes, shadow, console, out);
     } else if (tooSmall()) {
         if (!noticeShown) presentNotice(codes, shadow, tooSmallNotice, out);
         noticeShown = true;
@@ -169,7 +204,7 @@ void TtyTerminal::show(Console& console) {
     lastShow = Clock::now();
 }
 
-void TtyTerminal::showWhenDue(Console& console) {
+void TtyTerminal::showWhenDue(const Console& console) {
     if (Clock::now() - lastShow >= showInterval) show(console);
 }
 
@@ -196,18 +231,28 @@ void TtyTerminal::waitForBytes() {
     if (ready == 0) flushPendingKeys(decoder, keys);
     if (ready <= 0) return;  // a pause, or a signal: the caller looks again
     if (waitOn[1].revents != 0) drainWakeups();
-    if (waitOn[0].revents == 0) return;
+    if (waitOn[0].revents != 0) readBytes();
+}
+
+void TtyTerminal::readBytes() {
     char bytes[256];
     ssize_t n = ::read(fd, bytes, sizeof bytes);
-    if (n > 0)
-        decodeKeys(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
         throw ProgramEnd{128 + SIGHUP, {}};  // the terminal has gone away: as if hung up
+    if (n < 0) return;
+    std::size_t before = keys.size();
+    decodeKeys(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+    long long now = millisecondsNow();
+    for (std::size_t i = before; i < keys.size(); ++i) markDoubleClick(clicks, keys[i], now);
 }
 
 }  // namespace
 
 std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
+    // A terminal that cannot place the cursor (an editor's shell buffer, TERM=dumb or unset)
+    // counts as none.
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return nullptr;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     termios original;
@@ -215,7 +260,9 @@ std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
     // modes would) nor write over the screen of the program in the foreground: it runs as
     // without a terminal.
     bool background = use == ScreenUse::normalScreen && tcgetpgrp(fd) != getpgrp();
-    if (background || tcgetattr(fd, &original) != 0) {
+    loadTerminfo(fd);
+    if (background || !describedTerminalPlacesCursor() || tcgetattr(fd, &original) != 0) {
+        unloadTerminfo();
         ::close(fd);
         return nullptr;
     }

@@ -13,7 +13,7 @@ namespace {
 
 // Counts the marks handed to the terminal.
 struct MarkCountingTerminal : ScriptedTerminal {
-    void showWhenDue(Console&) override { ++marks; }
+    void showWhenDue(const Console&) override { ++marks; }
     int marks = 0;
 };
 

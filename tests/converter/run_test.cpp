@@ -14,13 +14,13 @@ namespace {
 // Keeps what the user would have seen: the progress rows at every show, and the cursor at
 // every busy mark.
 struct RecordingTerminal : ScriptedTerminal {
-    void show(Console& console) override {
+    void show(const Console& console) override {
         ScriptedTerminal::show(console);
         std::vector<std::string> rows;
         for (int row : {5, 6, 8, 10}) rows.push_back(rowText(console, row));
         screens.push_back(rows);
     }
-    void showWhenDue(Console& console) override {
+    void showWhenDue(const Console& console) override {
         marks.push_back(rowText(console, 8, 23, 1));
         hiddenAtMarks = hiddenAtMarks && cursorHidden(console);
     }

@@ -172,26 +172,52 @@ TEST(TerminalOutput, SmallerTerminalIsNotOverrun) {
     EXPECT_EQ(terminal.cursorColumn(), 30);
 }
 
-TEST(TerminalOutput, TeletypeOutputIsPrintedAtTheCursor) {
+TEST(TerminalOutput, TeletypeOutputIsPrintedAtTheCursorOnce) {
+    TerminalCodes codes = ansiTerminalCodes(16, true);
+    TerminalShadow shadow;
     Console console;
     writeText(console, "first \x18");
     writeLineEnd(console);
     writeText(console, "second");
     std::string out;
-    presentTeletype(console, out);
+    presentTeletype(codes, shadow, console, out);
     EXPECT_EQ(out, "first \xe2\x86\x91\r\nsecond");
-    EXPECT_TRUE(console.teletypeOutput.empty());
+    // The console keeps its text; the terminal knows how much it has printed.
+    EXPECT_EQ(console.teletypeOutput, "first \x18\nsecond");
+    writeText(console, " third");
+    out.clear();
+    presentTeletype(codes, shadow, console, out);
+    EXPECT_EQ(out, " third");
 }
 
-TEST(TerminalOutput, NoticeIsCutToTheTerminalWidth) {
+TEST(TerminalOutput, NoticeIsWrappedToTheTerminalWidth) {
+    const std::string notice =
+        "The terminal is too small: make it at least 80 columns by 25 rows. Ctrl-C quits "
+        "without saving.";
+    struct Case {
+        int columns, rows;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {100, 5, {notice}},
+        {40, 5, {"The terminal is too small: make it at", "least 80 columns by 25 rows. Ctrl-C",
+                 "quits without saving."}},
+        {12, 3, {"The terminal", "is too", "small: make"}},  // as many lines as there are rows
+        {5, 2, {"The", "termi"}},                            // a word wider than a line is cut
+    };
     TerminalCodes codes = ansiTerminalCodes(16, false);
-    EmulatedTerminal terminal(10, 12);
-    TerminalShadow shadow;
-    shadow.rows = 10;
-    shadow.columns = 12;
-    std::string out;
-    presentNotice(codes, shadow, "Terminal too small", out);
-    terminal.write(out);
-    EXPECT_EQ(terminal.rowText(1), "Terminal too");
-    EXPECT_EQ(terminal.rowText(2), std::string(12, ' '));
+    for (const Case& c : cases) {
+        EmulatedTerminal terminal(c.rows, c.columns);
+        TerminalShadow shadow;
+        shadow.rows = c.rows;
+        shadow.columns = c.columns;
+        std::string out;
+        presentNotice(codes, shadow, notice, out);
+        terminal.write(out);
+        for (int row = 1; row <= c.rows; ++row) {
+            std::string expected = row <= static_cast<int>(c.shown.size()) ? c.shown[row - 1] : "";
+            expected.resize(static_cast<std::size_t>(c.columns), ' ');
+            EXPECT_EQ(terminal.rowText(row), expected) << c.columns << " columns, row " << row;
+        }
+    }
 }
