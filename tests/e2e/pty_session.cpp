@@ -29,13 +29,16 @@ std::vector<std::string> childEnvironment(const SessionOptions& options) {
     std::vector<std::string> entries;
     auto replaced = [&](std::string_view entry) {
         std::string_view name = entry.substr(0, entry.find('='));
-        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX") return true;
+        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
+            name == "LC_ALL")
+            return true;
         return std::any_of(options.environment.begin(), options.environment.end(),
                            [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
     };
     for (char** e = environ; *e != nullptr; ++e)
         if (!replaced(*e)) entries.emplace_back(*e);
     entries.push_back("TERM=" + options.term);
+    entries.push_back("LC_ALL=" + options.locale);
     for (const std::string& e : options.environment) entries.push_back(e);
     return entries;
 }
@@ -49,7 +52,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PtySession::PtySession(const SessionOptions& options) : terminal(options.rows, options.columns) {
+PtySession::PtySession(const SessionOptions& options)
+    : terminal(options.rows, options.columns), answerQueries(options.answerQueries) {
     std::vector<std::string> argvStrings{options.program};
     argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> envStrings = childEnvironment(options);
@@ -123,7 +127,8 @@ bool PtySession::pump(int timeoutMilliseconds) {
             received.append(buffer, static_cast<std::size_t>(n));
             terminal.write(std::string_view(buffer, static_cast<std::size_t>(n)));
             std::string replies = terminal.takeReplies();
-            if (!replies.empty()) (void)!::write(master, replies.data(), replies.size());
+            if (answerQueries && !replies.empty())
+                (void)!::write(master, replies.data(), replies.size());
             got = true;
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
             outputClosed = true;  // every process on the terminal has closed it

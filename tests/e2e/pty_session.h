@@ -23,10 +23,12 @@ struct SessionOptions {
     std::vector<std::string> arguments;
     std::string directory = ".";  // its working directory
     std::string term = "xterm-256color";
+    std::string locale = "C.UTF-8";  // LC_ALL: the character set the program writes in
     std::vector<std::string> environment;  // "NAME=value" entries added or replaced
     int columns = 80;
     int rows = 25;
     bool standardErrorToPipe = false;  // else it goes to the terminal, as for a user
+    bool answerQueries = true;  // the emulator answers the program's queries (cursor position)
 };
 
 using namespace std::chrono_literals;
@@ -69,6 +71,7 @@ class PtySession {
     int master = -1;
     int errorPipe = -1;
     pid_t child = -1;
+    bool answerQueries = true;
     bool hasExited = false;
     bool outputClosed = false;
     int status = 0;

@@ -49,6 +49,22 @@ Dialect unknownTerminal() {
 
 const std::string enter = "\r", backspace = "\x7f";
 
+// xterm's mouse reports (SGR 1006): a press and release of the left button, two of them at once,
+// and a turn of the wheel, at a 1-based column and row.
+std::string mouseReport(int button, int column, int row, char final) {
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
+           std::to_string(row) + final;
+}
+std::string click(int column, int row) {
+    return mouseReport(0, column, row, 'M') + mouseReport(0, column, row, 'm');
+}
+std::string doubleClick(int column, int row) {
+    return click(column, row) + click(column, row);
+}
+std::string wheel(bool up, int column, int row) {
+    return mouseReport(up ? 64 : 65, column, row, 'M');
+}
+
 std::string examples(const char* name) {
     return readFile(fromEnvironment("EXAMPLES") + "/" + name);
 }
@@ -125,6 +141,10 @@ class Vtwcfg {
         EXPECT_TRUE(modes.c_lflag & ECHO);
         EXPECT_TRUE(modes.c_iflag & ICRNL);
         EXPECT_TRUE(screen().cursorVisible);
+        // The terminal's own cursor shape (DECSCUSR 0: a blinking block to the emulator).
+        EXPECT_EQ(screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+        EXPECT_TRUE(screen().cursorBlinking);
+        EXPECT_EQ(screen().mouseReporting, VTERM_PROP_MOUSE_NONE);
         EXPECT_FALSE(screen().alternateScreen);
         EXPECT_TRUE(screen().ownColoursAt(1, 1));
         EXPECT_NE(screen().rowText(1), titleBar);
@@ -529,19 +549,24 @@ TEST(VtwcfgOnTerminal, CrashGivesTheTerminalBackFirst) {
 }
 
 TEST(VtwcfgOnTerminal, SmallTerminalShowsANoticeUntilResized) {
-    const std::string notice = "The terminal is too small: make it at least 80 columns by 25 rows.";
     Vtwcfg run;
     run.options.columns = 40;
     run.options.rows = 20;
     run.start();
-    ASSERT_TRUE(run.waitForText(1, 1, notice.substr(0, 40)));
-    EXPECT_EQ(run.screen().rowText(2), padded("", 40));
-    // Still one row short.
+    ASSERT_TRUE(run.waitForText(1, 1, padded("The terminal is too small: make it at", 40)));
+    EXPECT_EQ(run.screen().rowText(2), padded("least 80 columns by 25 rows. Ctrl-C", 40));
+    EXPECT_EQ(run.screen().rowText(3), padded("quits without saving.", 40));
+    EXPECT_EQ(run.screen().rowText(4), padded("", 40));
+    // Still one row short: keys typed meanwhile are dropped.
     run.session->resize(80, 24);
-    ASSERT_TRUE(run.waitForText(1, 1, padded(notice)));
+    ASSERT_TRUE(run.waitForText(1, 1,
+                                padded("The terminal is too small: make it at least 80 columns by "
+                                       "25 rows. Ctrl-C quits")));
+    EXPECT_EQ(run.screen().rowText(2), padded("without saving."));
+    run.press(enter + xterm.down);
     run.session->resize(100, 30);
     ASSERT_TRUE(run.waitForItem(1));
-    EXPECT_EQ(run.screen().rowText(11, 20, 24), "Program Sounds........ON");
+    EXPECT_EQ(run.screen().rowText(11, 20, 25), "Program Sounds........ON ");
     EXPECT_EQ(run.screen().rowText(1, 81, 20), padded("", 20));
     run.press(xterm.f3);
     ASSERT_TRUE(run.waitForExit());
@@ -567,9 +592,114 @@ TEST(VtwcfgOnTerminal, CtrlZSuspendsAndFgResumes) {
     run.press("\r");
     ASSERT_TRUE(run.waitFor([&] { return cells(run.screen()) == before; }));
     EXPECT_TRUE(run.screen().alternateScreen);
+    EXPECT_NE(run.screen().mouseReporting, VTERM_PROP_MOUSE_NONE);
     run.press(xterm.down);
     ASSERT_TRUE(run.waitForItem(3));
     run.press(xterm.f3);
     ASSERT_TRUE(run.waitForExit());
     EXPECT_EQ(run.session->exitCode(), 0);
+}
+
+TEST(VtwcfgOnTerminal, CtrlCLeavesTheSmallTerminalNoticeWithoutSaving) {
+    Vtwcfg run;
+    run.options.columns = 60;
+    run.options.rows = 20;
+    run.start();
+    ASSERT_TRUE(run.waitForText(1, 2, "rows. Ctrl-C quits without saving."));
+    run.press("\x03");
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 128 + SIGINT);
+    EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+    run.expectTerminalGivenBack();
+}
+
+TEST(VtwcfgOnTerminal, MouseSelectsAndActs) {
+    Vtwcfg run;
+    run.dir.write("vtwcfg.hlp", examples("vtwcfg.hlp"));
+    run.startOnSettingsScreen();
+    const EmulatedTerminal& screen = run.screen();
+    EXPECT_NE(screen.mouseReporting, VTERM_PROP_MOUSE_NONE);
+    // A click on an item selects it; the wheel moves the selection; beside an item's text a
+    // click does nothing.
+    run.press(click(30, 13));
+    ASSERT_TRUE(run.waitForItem(3));
+    run.press(wheel(false, 30, 13));
+    ASSERT_TRUE(run.waitForItem(4));
+    run.press(wheel(true, 1, 1) + wheel(true, 1, 1) + click(70, 11) + click(19, 11));
+    ASSERT_TRUE(run.waitForItem(2));
+    // A double click acts as Enter on the item.
+    run.press(doubleClick(22, 11));
+    ASSERT_TRUE(run.waitForItemText(1, "Program Sounds........OFF"));
+    ASSERT_TRUE(run.waitForItem(1));
+    // "F1 = Help" opens help; any click closes it and acts on nothing.
+    run.press(click(9, 24));
+    ASSERT_TRUE(run.waitForText(11, 8, "THE SETTINGS SCREEN"));
+    run.press(click(20, 11));
+    ASSERT_TRUE(run.waitFor([&] { return screen.rowText(7) == padded(""); }));
+    ASSERT_TRUE(run.waitForItem(1));
+    EXPECT_EQ(screen.rowText(11, 20, 26), "Program Sounds........OFF ");
+    // Clicks are ignored in the editor-name entry.
+    run.press(doubleClick(20, 14));
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    run.press(click(20, 11) + "vi" + doubleClick(20, 12) + click(5, 24) + "m" + enter);
+    ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........vim"));
+    // On the colour screen: "F3 = quit" leads back.
+    run.press(doubleClick(25, 15));
+    ASSERT_TRUE(run.waitForItem(1, 4));
+    run.press(doubleClick(21, 12));
+    ASSERT_TRUE(run.waitForText(20, 12, "First Plot Color......CYAN "));
+    run.press(click(31, 24));
+    ASSERT_TRUE(run.waitForItem(5));
+    // "F5 = save changes" saves and quits.
+    run.press(click(60, 24));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    run.expectTerminalGivenBack();
+    std::vector<std::string> saved = run.settings();
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[0], "OFF");
+    EXPECT_EQ(saved[3], "vim");
+    EXPECT_EQ(saved[6], "CYAN");
+}
+
+// The answer to the cursor position request at start: where the box drawing character took two
+// columns, frames come from the line-drawing set and the arrows as ASCII; an answer that does
+// not come is taken as narrow, and one that comes late is no key.
+TEST(VtwcfgOnTerminal, WideBoxDrawingFallsBackToLineDrawing) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool late;
+        const char* hint;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"wide", "\x1b[1;3R", false, "Use ^v. [Enter] toggles or selects", "┌─────"},
+        {"narrow", "\x1b[1;2R", false, "Use ↑↓. [Enter] toggles or selects", "╔═════"},
+        {"no answer, then a late one", "\x1b[1;3R", true, "Use ↑↓. [Enter] toggles or selects",
+         "╔═════"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vtwcfg run;
+        run.options.answerQueries = false;
+        run.start();
+        ASSERT_TRUE(run.session->waitUntil(
+            [&] { return run.session->output().find("\x1b[6n") != std::string::npos; }));
+        // Typed before the answer: kept.
+        run.press(c.late ? xterm.down : xterm.down + c.answer);
+        ASSERT_TRUE(run.waitForItem(2));
+        if (c.late) run.press(c.answer + xterm.f1);
+        else run.press(xterm.f1);
+        ASSERT_TRUE(run.waitForText(10, 7, c.frame));
+        EXPECT_EQ(run.screen().rowText(4, 20, 34), c.hint);
+        EXPECT_EQ(run.screen().rowText(7, 70, 1), c.late || c.answer.ends_with("2R") ? "╗" : "┐");
+        // The help window took the F1, not the answer: an arrow closes it and moves nothing.
+        run.press(xterm.down);
+        ASSERT_TRUE(run.waitFor([&] { return run.screen().rowText(7) == padded(""); }));
+        ASSERT_TRUE(run.waitForItem(2));
+        run.press(xterm.f3);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 0);
+    }
 }

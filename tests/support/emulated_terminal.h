@@ -61,6 +61,7 @@ class EmulatedTerminal {
         int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : pcColour(cell.bg.indexed.idx) & 7;
         return fg | bg << 4 | (cell.attrs.blink ? 0x80 : 0);
     }
+    bool boldAt(int column, int row) const { return cellAt(column, row).attrs.bold; }
     bool ownColoursAt(int column, int row) const {
         VTermScreenCell cell = cellAt(column, row);
         return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
@@ -73,6 +74,7 @@ class EmulatedTerminal {
     bool cursorBlinking = true;
     int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
     bool alternateScreen = false;
+    int mouseReporting = VTERM_PROP_MOUSE_NONE;
 
   private:
     static int pcColour(int ansi) {
@@ -95,6 +97,7 @@ class EmulatedTerminal {
         if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlinking = value->boolean;
         if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
         if (prop == VTERM_PROP_ALTSCREEN) self->alternateScreen = value->boolean;
+        if (prop == VTERM_PROP_MOUSE) self->mouseReporting = value->number;
         return 1;
     }
 
