@@ -16,10 +16,10 @@ struct PcKey {
     uint8_t plain, shift, ctrl, alt;
 };
 constexpr PcKey functionKeys[12] = {
-    {scan::f1, 84, 94, 104},        {scan::f2, 85, 95, 105},       {scan::f3, 86, 96, 106},
-    {scan::f4, 87, 97, 107},        {scan::f5, 88, 98, 108},       {scan::f6, 89, 99, 109},
-    {scan::f7, 90, 100, 110},       {scan::f8, 91, 101, 111},      {scan::f9, 92, 102, 112},
-    {scan::f10, 93, 103, 113},      {scan::f11, 135, 137, 139},    {scan::f12, 136, 138, 140},
+    {scan::f1, 84, 94, 104},   {scan::f2, 85, 95, 105},    {scan::f3, 86, 96, 106},
+    {scan::f4, 87, 97, 107},   {scan::f5, 88, 98, 108},    {scan::f6, 89, 99, 109},
+    {scan::f7, 90, 100, 110},  {scan::f8, 91, 101, 111},   {scan::f9, 92, 102, 112},
+    {scan::f10, 93, 103, 113}, {scan::f11, 135, 137, 139}, {scan::f12, 136, 138, 140},
 };
 constexpr PcKey home{scan::home, scan::home, 119, 151};
 constexpr PcKey up{scan::up, scan::up, 141, 152};
@@ -410,15 +410,30 @@ void addTerminfoKeys(KeyDecoder& decoder) {
         KeyEvent event;
     };
     static const Named named[] = {
-        {"kf1", keys::f1},         {"kf2", keys::f2},          {"kf3", keys::f3},
-        {"kf4", scanKey(scan::f4)}, {"kf5", keys::f5},         {"kf6", scanKey(scan::f6)},
-        {"kf7", keys::f7},         {"kf8", scanKey(scan::f8)}, {"kf9", scanKey(scan::f9)},
-        {"kf10", scanKey(scan::f10)}, {"kf11", scanKey(scan::f11)}, {"kf12", scanKey(scan::f12)},
-        {"kcuu1", keys::up},       {"kcud1", keys::down},      {"kcub1", keys::left},
-        {"kcuf1", keys::right},    {"khome", keys::home},      {"kend", keys::end},
-        {"kpp", scanKey(scan::pageUp)}, {"knp", scanKey(scan::pageDown)},
-        {"kich1", scanKey(scan::insert)}, {"kdch1", scanKey(scan::del)},
-        {"kcbt", shiftTab},        {"kent", enter},
+        {"kf1", keys::f1},
+        {"kf2", keys::f2},
+        {"kf3", keys::f3},
+        {"kf4", scanKey(scan::f4)},
+        {"kf5", keys::f5},
+        {"kf6", scanKey(scan::f6)},
+        {"kf7", keys::f7},
+        {"kf8", scanKey(scan::f8)},
+        {"kf9", scanKey(scan::f9)},
+        {"kf10", scanKey(scan::f10)},
+        {"kf11", scanKey(scan::f11)},
+        {"kf12", scanKey(scan::f12)},
+        {"kcuu1", keys::up},
+        {"kcud1", keys::down},
+        {"kcub1", keys::left},
+        {"kcuf1", keys::right},
+        {"khome", keys::home},
+        {"kend", keys::end},
+        {"kpp", scanKey(scan::pageUp)},
+        {"knp", scanKey(scan::pageDown)},
+        {"kich1", scanKey(scan::insert)},
+        {"kdch1", scanKey(scan::del)},
+        {"kcbt", shiftTab},
+        {"kent", enter},
     };
     for (const Named& n : named) {
         std::string sequence = terminfoString(n.capability);

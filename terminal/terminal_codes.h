@@ -21,9 +21,9 @@ struct TerminalCodes {
     std::string resetColours;
     std::string clearScreen;  // blanks everything in the current colours, cursor top-left
     std::string hideCursor;
-    std::string normalCursor;     // visible again
-    std::string underlineCursor;  // a blinking underline; empty where the shape cannot be set
-    std::string resetCursorShape; // the terminal's own default shape
+    std::string normalCursor;      // visible again
+    std::string underlineCursor;   // a blinking underline; empty where the shape cannot be set
+    std::string resetCursorShape;  // the terminal's own default shape
     // Alternate screen, keypad transmit mode and mouse reporting, and back.
     std::string enterFullScreen;
     std::string leaveFullScreen;

@@ -70,29 +70,33 @@ void drawCell(const TerminalCodes& codes, TerminalShadow& shadow, int x, int y, 
     shadow.column = x + 1 < shadow.columns ? x + 1 : -1;
 }
 
-// The erase code that blanks `count` cells where that is shorter than writing
-// them, or nothing. Erasing to the line's end is only for a terminal no wider than the screen.
-std::string_view eraseFor(const TerminalCodes& codes, const TerminalShadow& shadow, int count,
-                          bool blankToLineEnd) {
-    std::string_view best;
-    if (count < static_cast<int>(codes.eraseCells.size())) best = codes.eraseCells[count];
+// The erase code that blanks `count` cells from column x of row y where that is shorter than
+// writing them, counting the move that an erase needs afterwards (it leaves the cursor where
+// it was), or nothing. Erasing to the line's end is only for a terminal no wider than the screen.
+std::string_view eraseFor(const TerminalCodes& codes, const TerminalShadow& shadow, int x, int y,
+                          int count, bool blankToLineEnd) {
     if (blankToLineEnd && shadow.columns <= screenColumns && !codes.eraseToLineEnd.empty() &&
-        (best.empty() || codes.eraseToLineEnd.size() < best.size()))
-        best = codes.eraseToLineEnd;
-    return static_cast<int>(best.size()) < count ? best : std::string_view();
+        static_cast<int>(codes.eraseToLineEnd.size()) < count)
+        return codes.eraseToLineEnd;
+    if (count >= static_cast<int>(codes.eraseCells.size())) return {};
+    std::size_t after =
+        x + count < screenColumns ? codes.moveTo[y * screenColumns + x + count].size() : 0;
+    const std::string& erase = codes.eraseCells[count];
+    return !erase.empty() && static_cast<int>(erase.size() + after) < count ? erase
+                                                                            : std::string_view();
 }
 
 // From column x of row y, where a blank differs: erases the run of blanks of its attribute up to
 // the last cell of the run that differs, if that is shorter. Returns the cells done (0: none).
-int eraseBlanks(const TerminalCodes& codes, TerminalShadow& shadow, const Console& console,
-                int x, int y, int columns, std::string& out) {
+int eraseBlanks(const TerminalCodes& codes, TerminalShadow& shadow, const Console& console, int x,
+                int y, int columns, std::string& out) {
     ScreenCell cell = cellAt(console, x, y);
     if (cell.ch != blank || !codes.erasesAs[cell.attr]) return 0;
     int end = x, lastDiffering = x;
     for (; end < columns && cellAt(console, end, y) == cell; ++end)
         if (shadowCell(shadow, end, y) != cellValue(cell)) lastDiffering = end;
     int count = lastDiffering - x + 1;
-    std::string_view erase = eraseFor(codes, shadow, count, end == columns);
+    std::string_view erase = eraseFor(codes, shadow, x, y, count, end == columns);
     if (erase.empty()) return 0;
     moveCursor(codes, shadow, x, y, out);
     setColours(codes, shadow, cell.attr, out);

@@ -125,7 +125,9 @@ TEST(TerminalKinds, BrightColours) {
         EXPECT_EQ(session.screen().attributeAt(17, 1), 0x1E);
         EXPECT_EQ(session.screen().boldAt(17, 1), c.bold);
         EXPECT_EQ(session.screen().attributeAt(20, 11), 0x0F);
-        session.send("\x1b" "3");  // F3
+        session.send(
+            "\x1b"
+            "3");  // F3
         ASSERT_TRUE(session.waitForExit());
     }
 }
@@ -144,7 +146,9 @@ TEST(TerminalKinds, CursorShapeIsTheTerminalsDefault) {
         vtwcfg.term = term;
         for (const SessionOptions& options : {captx, vtwcfg}) {
             PtySession session(options);
-            session.send("\x1b" "3");  // F3, for vtwcfg
+            session.send(
+                "\x1b"
+                "3");  // F3, for vtwcfg
             ASSERT_TRUE(session.waitForExit());
             const std::string& out = session.output();
             ASSERT_NE(out.rfind("\x1b[0 q"), std::string::npos);

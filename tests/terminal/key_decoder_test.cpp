@@ -29,7 +29,13 @@ Keys decodeByteByByte(std::string_view bytes, KeyDecoder decoder = {}) {
 
 std::string describe(const Keys& keys) {
     std::string text;
-    for (KeyEvent k : keys) text += (k.extended ? "x" : "") + std::to_string(k.code) + " ";
+    for (KeyEvent k : keys) {
+        if (k.mouse != Mouse::none)
+            text += (k.mouse == Mouse::click ? "click " : "double ") + std::to_string(k.column) +
+                    "," + std::to_string(k.row) + " ";
+        else
+            text += (k.extended ? "x" : "") + std::to_string(k.code) + " ";
+    }
     return text;
 }
 
@@ -147,6 +153,28 @@ const Case cases[] = {
     {"garbage run ending as rxvt's shift mark",
      "\x1b[" + std::string(40, '1') + "$4\r",
      {keys::enter}},
+    {"garbage bytes among keys",
+     "\x1b[\x80"
+     "a\x1b[<\xff\x1bOB",
+     {plainKey('a'), keys::down}},
+    // Mouse reports (SGR 1006): a left press is a click; the wheel is Up and Down; releases,
+    // motion and other buttons mean nothing.
+    {"click and release", "\x1b[<0;21;12M\x1b[<0;21;12m", {mouseClick(21, 12)}},
+    {"click with ctrl", "\x1b[<16;80;25M", {mouseClick(80, 25)}},
+    {"wheel", "\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;1;1M", {keys::up, keys::down, keys::down}},
+    {"right and middle button", "\x1b[<2;3;3M\x1b[<1;3;3M\x1b[<2;3;3m", {}},
+    {"motion", "\x1b[<32;3;3M\x1b[<35;4;3M", {}},
+    {"beyond the coordinates of a cell", "\x1b[<0;300;3M\x1b[<0;0;3M", {}},
+    {"malformed report", "\x1b[<0;1M\x1b[<0;1;2;3M\x1b[<0:1;2;3Mz", {plainKey('z')}},
+    {"partial report at the pause", "a\x1b[<0;21", {plainKey('a')}},
+    {"report cut short by a key", "\x1b[<0;2\x1bOA", {keys::up}},
+    // The old form, "ESC [ M" and three bytes of value + 32.
+    {"x10 click and release", "\x1b[M !!\x1b[M#!!", {mouseClick(1, 1)}},
+    {"x10 wheel and far cell", "\x1b[M`!!\x1b[M \xff\x38", {keys::up, mouseClick(223, 24)}},
+    {"x10 not followed by three values", "\x1b[M\x1b[1~", {keys::home}},
+    {"x10 partial at the pause", "\x1b[M !", {}},
+    // Without a request pending, xterm's modified F3 keeps its meaning.
+    {"ctrl-F3 is no cursor report", "\x1b[1;5R", {scanKey(96)}},
 };
 
 }  // namespace
@@ -184,6 +212,54 @@ TEST(KeyDecoder, PauseMakesALoneEscTheEscKey) {
     // A digit after the pause is just a digit.
     decodeKeys(decoder, "1", keys);
     EXPECT_EQ(describe(keys), describe({keys::esc, plainKey('1')}));
+}
+
+// The answer to a cursor position request is taken, never a key, however it is split; keys typed
+// around it stay.
+TEST(KeyDecoder, TakesTheCursorReportThatIsDue) {
+    const std::string bytes =
+        "a\x1b[12;3R\x1b[1;5R"
+        "b";
+    for (bool split : {false, true}) {
+        KeyDecoder decoder;
+        decoder.awaitingCursorReport = true;
+        Keys keys = split ? decodeByteByByte(bytes, decoder) : decodeAll(bytes, decoder);
+        // Only one answer is due: the second is Ctrl-F3 again.
+        EXPECT_EQ(describe(keys), describe({plainKey('a'), scanKey(96), plainKey('b')})) << split;
+    }
+    KeyDecoder decoder;
+    decoder.awaitingCursorReport = true;
+    Keys keys;
+    for (std::string_view part : {"\x1b", "[2", "4;", "1", "7R"}) decodeKeys(decoder, part, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(decoder.awaitingCursorReport);
+    EXPECT_EQ(decoder.reportedRow, 24);
+    EXPECT_EQ(decoder.reportedColumn, 17);
+}
+
+TEST(KeyDecoder, DoubleClickIsTwoClicksOnOneCellInTime) {
+    struct Step {
+        KeyEvent click;
+        long long at;
+        Mouse becomes;
+    };
+    const Step steps[] = {
+        {mouseClick(5, 5), 1000, Mouse::click},
+        {mouseClick(5, 5), 1000 + doubleClickMilliseconds, Mouse::doubleClick},
+        {mouseClick(5, 5), 1500, Mouse::click},  // a third click starts anew
+        {mouseClick(6, 5), 1600, Mouse::click},  // another cell
+        {mouseClick(6, 5), 1601 + doubleClickMilliseconds, Mouse::click},  // too late
+        {mouseClick(6, 5), 1700 + doubleClickMilliseconds, Mouse::doubleClick},
+    };
+    ClickHistory history;
+    for (const Step& step : steps) {
+        KeyEvent click = step.click;
+        markDoubleClick(history, click, step.at);
+        EXPECT_EQ(click.mouse, step.becomes) << step.at;
+    }
+    KeyEvent key = keys::enter;
+    markDoubleClick(history, key, 1800 + doubleClickMilliseconds);
+    EXPECT_EQ(key, keys::enter);
 }
 
 TEST(KeyDecoder, TerminalDescriptionKeysComeFirst) {

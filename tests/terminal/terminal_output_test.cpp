@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/cp437.h"
 #include "terminal/terminfo.h"
 #include "tests/support/emulated_terminal.h"
@@ -87,6 +89,51 @@ TEST(TerminalOutput, ShowsEveryCellAndColourInEveryTerminal) {
     }
 }
 
+// Rows of blanks in many attributes, bright and blinking ones too, among text.
+Console blanksConsole() {
+    Console console;
+    setTextMode(console, 3);
+    const uint8_t attrs[] = {0x07, 0x1E, 0x70, 0x0F, 0x8C, 0x4A, 0x03, 0x71};
+    for (int row = 1; row <= 25; ++row) {
+        console.textAttr = attrs[row % 8];
+        gotoXY(console, 1, row);
+        writeText(console, row % 3 == 0 ? std::string(80, ' ') : std::string(row, 'x'));
+        console.textAttr = attrs[(row + 3) % 8];
+        writeText(console, std::string(row % 3 == 0 ? 0 : 80 - row - (row % 2), ' '));
+    }
+    gotoXY(console, 1, 1);
+    return console;
+}
+
+// A screen full of text first, then one with runs of blanks: what the emulator shows is the
+// model, cell for cell, and erasing runs of blanks sends fewer bytes than writing them.
+TEST(TerminalOutput, RunsOfBlanksAreErased) {
+    for (const char* term : {"xterm-256color", "xterm", "linux", "screen", "ansi", "vt220"}) {
+        TermNamed named(term);
+        TerminalCodes codes = terminalCodes(term, false);
+        TerminalCodes cellByCell = codes;
+        cellByCell.eraseCells.clear();
+        cellByCell.eraseToLineEnd.clear();
+        Console full = busyConsole(), blanks = blanksConsole();
+        std::size_t bytes[2];
+        for (const TerminalCodes* c : {&codes, &cellByCell}) {
+            EmulatedTerminal terminal;
+            TerminalShadow shadow;
+            std::string out;
+            presentScreen(*c, shadow, full, out);
+            terminal.write(out);
+            std::string update = present(*c, shadow, blanks);
+            terminal.write(update);
+            expectShows(terminal, blanks, term);
+            bytes[c == &codes ? 0 : 1] = update.size();
+        }
+        // Where erasing shows the colours (background colour erase).
+        if (std::find(codes.erasesAs.begin(), codes.erasesAs.end(), true) != codes.erasesAs.end()) {
+            EXPECT_LT(bytes[0], bytes[1]) << term;
+        }
+    }
+}
+
 TEST(TerminalOutput, SendsOnlyWhatChanged) {
     TerminalCodes codes = ansiTerminalCodes(16, false);
     Console console = busyConsole();
@@ -110,6 +157,109 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
 
     gotoXY(console, 70, 3);
     EXPECT_EQ(present(codes, shadow, console), codes.moveTo[2 * 80 + 69]);
+}
+
+// Where the character set is not UTF-8: frames from the terminal's line-drawing set, every other
+// glyph a printable ASCII stand-in, no byte that such a terminal takes as a control code, and
+// every glyph one column wide.
+TEST(TerminalOutput, LineDrawingGlyphSet) {
+    struct Case {
+        const char* term;
+        bool lineDrawing;  // its frames come from its line-drawing set
+        bool emulated;     // that set is one the emulator (a vt220's) shows
+    };
+    // ansi's line-drawing set is a PC's own character set.
+    const Case cases[] = {{"xterm", true, true},  {"linux", true, true},
+                          {"screen", true, true}, {"vt220", true, true},
+                          {"ansi", true, false},  {"no-such-terminal", false, false}};
+    for (const Case& c : cases) {
+        TermNamed named(c.term);
+        TerminalCodes codes = terminalCodes(c.term, false);
+        useGlyphSet(codes, GlyphSet::lineDrawing);
+        for (int code = 0; code < 256; ++code) {
+            for (char b : codes.glyphs[code]) {
+                auto byte = static_cast<unsigned char>(b);
+                EXPECT_FALSE(byte >= 0x80 && byte <= 0x9F) << c.term << " code " << code;
+            }
+            if (cp437LineDrawing(static_cast<uint8_t>(code)) == 0 || !c.lineDrawing) {
+                EXPECT_EQ(codes.glyphs[code], std::string(1, cp437ToAscii(code)))
+                    << c.term << " code " << code;
+            }
+        }
+        if (!c.emulated) continue;
+        // The help window's frame, as the emulator shows it.
+        EmulatedTerminal terminal;
+        std::string out = codes.lineDrawingOn;
+        for (uint8_t code : {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC, 0x18, 0x19})
+            out += codes.glyphs[code];
+        terminal.write(out);
+        EXPECT_EQ(terminal.rowText(1, 1, 9), "┌─┐│└┘^v ") << c.term;
+    }
+    for (int code = 0; code < 256; ++code) {
+        char c = cp437ToAscii(static_cast<uint8_t>(code));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(c, code);
+        }
+    }
+}
+
+// What each terminal is sent for cursor shape, bright colours and the mouse.
+TEST(TerminalOutput, CodesOfEveryTerminal) {
+    struct Case {
+        const char* term;
+        bool shape;       // its cursor shape can be set
+        bool boldBright;  // bold stands for a bright foreground
+        bool mouse;
+    };
+    const Case cases[] = {
+        {"xterm", true, false, true},
+        {"xterm-256color", true, false, true},
+        {"tmux-256color", true, false, true},
+        {"screen", false, true, true},
+        {"linux", false, true, false},
+        {"vt220", false, true, false},
+        {"no-such-terminal", true, false, true},
+    };
+    for (const Case& c : cases) {
+        TermNamed named(c.term);
+        TerminalCodes codes = terminalCodes(c.term, false);
+        EXPECT_EQ(codes.underlineCursor.empty(), !c.shape) << c.term;
+        EXPECT_EQ(codes.resetCursorShape, c.shape ? "\x1b[0 q" : "") << c.term;
+        EXPECT_EQ(codes.colours[0x1E].find("\x1b[1m") != std::string::npos, c.boldBright) << c.term;
+        if (!c.boldBright) {
+            EXPECT_NE(codes.colours[0x1E].find("93m"), std::string::npos) << c.term;
+        }
+        EXPECT_EQ(codes.reportsMouse, c.mouse) << c.term;
+        EXPECT_EQ(codes.enterFullScreen.find("\x1b[?1000h\x1b[?1006h") != std::string::npos,
+                  c.mouse)
+            << c.term;
+        EXPECT_EQ(codes.leaveFullScreen.find("\x1b[?1006l\x1b[?1000l") != std::string::npos,
+                  c.mouse)
+            << c.term;
+    }
+}
+
+// The terminal's last cell must not scroll it: between codes that switch automatic margins off
+// and on, or, where the terminal has neither them nor the delayed wrap, not written at all.
+TEST(TerminalOutput, BottomRightCellNeverScrolls) {
+    Console console = busyConsole();
+    activePage(console)[2 * (24 * 80 + 79)] = 'Z';  // written there, the console would scroll
+    {
+        TermNamed named("ansi");
+        TerminalCodes codes = terminalCodes("ansi", false);
+        ASSERT_TRUE(codes.skipBottomRight);
+        TerminalShadow shadow;
+        std::string out = present(codes, shadow, console);
+        EXPECT_EQ(out.find(codes.moveTo[24 * 80 + 79]), std::string::npos);
+        EXPECT_EQ(present(codes, shadow, console), "");
+    }
+    TerminalCodes codes = ansiTerminalCodes(16, false);
+    codes.bottomRightBefore = "\x1b[?7l";
+    codes.bottomRightAfter = "\x1b[?7h";
+    TerminalShadow shadow;
+    std::string out = present(codes, shadow, console);
+    EXPECT_NE(out.find("\x1b[?7lZ\x1b[?7h"), std::string::npos);
 }
 
 TEST(TerminalOutput, CursorFollowsTheModelVisibleOrNot) {
@@ -200,8 +350,10 @@ TEST(TerminalOutput, NoticeIsWrappedToTheTerminalWidth) {
     };
     const Case cases[] = {
         {100, 5, {notice}},
-        {40, 5, {"The terminal is too small: make it at", "least 80 columns by 25 rows. Ctrl-C",
-                 "quits without saving."}},
+        {40,
+         5,
+         {"The terminal is too small: make it at", "least 80 columns by 25 rows. Ctrl-C",
+          "quits without saving."}},
         {12, 3, {"The terminal", "is too", "small: make"}},  // as many lines as there are rows
         {5, 2, {"The", "termi"}},                            // a word wider than a line is cut
     };
