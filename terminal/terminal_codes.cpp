@@ -95,13 +95,17 @@ bool showable(unsigned char c) {
     return (c >= 0x20 && c < 0x7F) || c >= 0xA0;
 }
 
+void fillAsciiGlyphs(TerminalCodes& codes) {
+    for (int code = 0; code < 256; ++code)
+        codes.glyphs[code] = std::string(1, cp437ToAscii(static_cast<uint8_t>(code)));
+}
+
 void fillLineDrawingGlyphs(TerminalCodes& codes) {
+    fillAsciiGlyphs(codes);
     std::string acsc = terminfoString("acsc");
     std::string on = terminfoString("smacs"), off = terminfoString("rmacs");
     for (int code = 0; code < 256; ++code) {
-        auto pc = static_cast<uint8_t>(code);
-        codes.glyphs[code] = std::string(1, cp437ToAscii(pc));
-        char line = cp437LineDrawing(pc);
+        char line = cp437LineDrawing(static_cast<uint8_t>(code));
         if (line == 0 || on.empty() || off.empty()) continue;
         for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
             if (acsc[i] == line && showable(static_cast<unsigned char>(acsc[i + 1]))) {
@@ -196,10 +200,17 @@ TerminalCodes terminalCodes(std::string_view term, bool normalInOwnColours) {
 
 void useGlyphSet(TerminalCodes& codes, GlyphSet set) {
     codes.lineDrawingOn.clear();
-    if (set == GlyphSet::unicode)
-        fillUnicodeGlyphs(codes);
-    else
-        fillLineDrawingGlyphs(codes);
+    switch (set) {
+        case GlyphSet::unicode:
+            fillUnicodeGlyphs(codes);
+            break;
+        case GlyphSet::lineDrawing:
+            fillLineDrawingGlyphs(codes);
+            break;
+        case GlyphSet::ascii:
+            fillAsciiGlyphs(codes);
+            break;
+    }
 }
 
 bool localeIsUtf8() {

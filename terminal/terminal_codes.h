@@ -11,8 +11,9 @@
 
 // How the PC's characters go out: as Unicode (UTF-8), or, where the terminal's character set is
 // not UTF-8 or it draws box drawing characters two columns wide, frames in the terminal's
-// line-drawing set and every other glyph as a close ASCII stand-in.
-enum class GlyphSet { unicode, lineDrawing };
+// line-drawing set and every other glyph as a close ASCII stand-in; or, where even the
+// line-drawing set is drawn wide (GNU screen with cjkwidth on), everything in ASCII.
+enum class GlyphSet { unicode, lineDrawing, ascii };
 
 struct TerminalCodes {
     std::vector<std::string> moveTo;       // [row * screenColumns + column], 0-based

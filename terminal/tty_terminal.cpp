@@ -33,9 +33,9 @@ constexpr std::string_view tooSmallNotice =
 // How long the terminal may take to say where its cursor went; one that does not answer by then
 // is taken to draw box drawing characters one column wide.
 constexpr auto cursorReportWait = std::chrono::milliseconds(300);
-// A box drawing character of the help window's frame: two columns wide where the terminal takes
-// East Asian "ambiguous" characters as wide.
-constexpr uint8_t probeGlyph = 0xC9;
+// A character of the help window's frame: two columns wide where the terminal takes East Asian
+// "ambiguous" characters as wide.
+constexpr uint8_t frameGlyph = 0xC9;
 
 long long millisecondsNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
@@ -74,7 +74,7 @@ class TtyTerminal : public Terminal {
     void send(const std::string& bytes);
     void waitForBytes();
     void readBytes();
-    bool drawsBoxDrawingWide();
+    bool drawsFrameWide();
     std::string giveBackBytes() const;
 
     int fd;
@@ -109,17 +109,22 @@ TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
     tcsetattr(fd, TCSANOW, &hold.program);
     readSize();
     send(hold.takeBytes);
-    if (!localeIsUtf8() || (use == ScreenUse::fullScreen && drawsBoxDrawingWide())) {
-        useGlyphSet(codes, GlyphSet::lineDrawing);
-        send(codes.lineDrawingOn);
-    }
+    bool fullScreen = use == ScreenUse::fullScreen;
+    if (localeIsUtf8() && !(fullScreen && drawsFrameWide())) return;
+    useGlyphSet(codes, GlyphSet::lineDrawing);
+    send(codes.lineDrawingOn);
+    // Some terminals draw their line-drawing set as wide as the Unicode frame (GNU screen
+    // with cjkwidth on).
+    if (fullScreen && codes.glyphs[frameGlyph].size() > 1 && drawsFrameWide())
+        useGlyphSet(codes, GlyphSet::ascii);
 }
 
-// Draws one box drawing character at the top-left corner and asks the terminal where its
-// cursor went, as long-lived editors do to learn how wide it draws such characters. Keys typed
-// meanwhile are kept; the answer is never taken for a key, even when it comes late.
-bool TtyTerminal::drawsBoxDrawingWide() {
-    send(codes.moveTo[0] + codes.glyphs[probeGlyph] + "\x1b[6n");
+// Draws one frame character at the top-left corner and asks the terminal where its cursor went,
+// as long-lived editors do to learn how wide it draws such characters. Keys typed meanwhile are
+// kept; the answer is never taken for a key, even when it comes late.
+bool TtyTerminal::drawsFrameWide() {
+    decoder.reportedColumn = 0;
+    send(codes.moveTo[0] + codes.glyphs[frameGlyph] + "\x1b[6n");
     decoder.awaitingCursorReport = true;
     auto deadline = Clock::now() + cursorReportWait;
     while (decoder.awaitingCursorReport && Clock::now() < deadline) {

@@ -1,5 +1,7 @@
 // vtwcfg inside GNU screen, a terminal emulator of its own with TERM=screen and its own key
-// sequences: the keys of an xterm go in through screen, the screen comes back through it.
+// sequences: the keys of an xterm go in through screen, the screen comes back through it. Also
+// with screen drawing East Asian "ambiguous" characters two columns wide (cjkwidth on), and in a
+// locale whose character set is not UTF-8.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,20 +9,35 @@
 #include "tests/e2e/pty_session.h"
 #include "tests/support/built_programs.h"
 
-TEST(InScreen, VtwcfgWithScreensKeys) {
-    if (access("/usr/bin/screen", X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
-    ScratchDirectory dir;
-    dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
-    dir.write("vtwcfg.hlp", readFile(fromEnvironment("EXAMPLES") + "/vtwcfg.hlp"));
-    dir.write("screenrc", "startup_message off\nhardstatus off\n");
-    ::mkdir(dir.file("sockets").c_str(), 0700);
-    SessionOptions options;
-    options.program = "/usr/bin/screen";
-    options.arguments = {"-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
-    options.directory = dir.path;
-    options.environment = {"SCREENDIR=" + dir.file("sockets"), "SYSSCREENRC=/dev/null"};
-    PtySession screen(options);
+namespace {
 
+// vtwcfg started by a GNU screen of its own (its sockets in the scratch directory).
+struct InScreen {
+    InScreen(std::string_view screenrc, std::string locale) {
+        dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+        dir.write("vtwcfg.hlp", readFile(fromEnvironment("EXAMPLES") + "/vtwcfg.hlp"));
+        dir.write("screenrc", "startup_message off\nhardstatus off\n" + std::string(screenrc));
+        ::mkdir(dir.file("sockets").c_str(), 0700);
+        SessionOptions options;
+        options.program = "/usr/bin/screen";
+        options.arguments = {"-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
+        options.directory = dir.path;
+        options.locale = std::move(locale);
+        options.environment = {"SCREENDIR=" + dir.file("sockets"), "SYSSCREENRC=/dev/null"};
+        session = std::make_unique<PtySession>(options);
+    }
+    static bool available() { return access("/usr/bin/screen", X_OK) == 0; }
+
+    ScratchDirectory dir;
+    std::unique_ptr<PtySession> session;
+};
+
+}  // namespace
+
+TEST(InScreen, VtwcfgWithScreensKeys) {
+    if (!InScreen::available()) GTEST_SKIP() << "GNU screen is not installed";
+    InScreen in("", "C.UTF-8");
+    PtySession& screen = *in.session;
     const EmulatedTerminal& s = screen.screen();
     ASSERT_TRUE(screen.waitForText(5, 24, "F1 = Help"));
     EXPECT_EQ(s.rowText(4, 20, 34), "Use ↑↓. [Enter] toggles or selects");
@@ -34,5 +51,47 @@ TEST(InScreen, VtwcfgWithScreensKeys) {
     ASSERT_TRUE(screen.waitForText(20, 13, "Graphics Color........CUSTOM"));
     screen.send("\x1bOR");  // F3: quit without saving
     ASSERT_TRUE(screen.waitForExit());
-    EXPECT_EQ(dir.read("konphig.sys"), readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    EXPECT_EQ(in.dir.read("konphig.sys"), readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+}
+
+// Where the frame or the arrows would take two columns, or cannot be shown at all, they come
+// from the line-drawing set and as ASCII; where screen draws its line-drawing set wide as well
+// (cjkwidth on), everything comes as ASCII. Every cell stays in its column.
+TEST(InScreen, EveryCellStaysInItsColumn) {
+    if (!InScreen::available()) GTEST_SKIP() << "GNU screen is not installed";
+    struct Case {
+        const char* name;
+        const char* screenrc;
+        const char* locale;
+        const char* frame[6];  // top left, top, top right, side, bottom left, bottom right
+    };
+    const Case cases[] = {
+        {"cjkwidth on", "cjkwidth on\n", "C.UTF-8", {"+", "-", "+", "|", "+", "+"}},
+        {"a locale without UTF-8", "", "C", {"┌", "─", "┐", "│", "└", "┘"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InScreen in(c.screenrc, c.locale);
+        PtySession& screen = *in.session;
+        const EmulatedTerminal& s = screen.screen();
+        ASSERT_TRUE(screen.waitForText(5, 24, "F1 = Help"));
+        EXPECT_EQ(s.rowText(4, 20, 34), "Use ^v. [Enter] toggles or selects");
+        EXPECT_EQ(s.rowText(11, 20, 24), "Program Sounds........ON");
+        screen.send("\x1bOP");  // F1
+        ASSERT_TRUE(screen.waitForText(11, 8, "THE SETTINGS SCREEN"));
+        ASSERT_TRUE(screen.waitUntil([&] { return s.rowText(20, 70, 1) == c.frame[5]; }));
+        const std::string top(c.frame[1]), side(c.frame[3]);
+        EXPECT_EQ(s.rowText(7, 9, 3), " " + std::string(c.frame[0]) + top);
+        EXPECT_EQ(s.rowText(7, 69, 3), top + c.frame[2] + " ");
+        EXPECT_EQ(s.rowText(7, 33, 15), top + " Help Screen " + top);
+        for (int row = 8; row <= 19; ++row) {
+            EXPECT_EQ(s.rowText(row, 10, 1), side) << row;
+            EXPECT_EQ(s.rowText(row, 70, 1), side) << row;
+        }
+        EXPECT_EQ(s.rowText(20, 10, 2), c.frame[4] + top);
+        EXPECT_EQ(s.rowText(18, 11, 56),
+                  "Enter here closes help and acts on the highlighted item.");
+        screen.send("\x1bOR\x1bOR");  // F3 closes help, F3 quits
+        ASSERT_TRUE(screen.waitForExit());
+    }
 }

@@ -662,39 +662,49 @@ TEST(VtwcfgOnTerminal, MouseSelectsAndActs) {
     EXPECT_EQ(saved[6], "CYAN");
 }
 
-// The answer to the cursor position request at start: where the box drawing character took two
-// columns, frames come from the line-drawing set and the arrows as ASCII; an answer that does
-// not come is taken as narrow, and one that comes late is no key.
-TEST(VtwcfgOnTerminal, WideBoxDrawingFallsBackToLineDrawing) {
+// The answers to the cursor position requests at start: where the frame character took two
+// columns, frames come from the line-drawing set and the arrows as ASCII, and where that set is
+// drawn wide too, the frames as ASCII; an answer that does not come is taken as narrow, and one
+// that comes late is no key.
+TEST(VtwcfgOnTerminal, WideFramesFallBack) {
     struct Case {
         const char* name;
-        std::string answer;
+        std::vector<std::string> answers;  // to the first request, and to a second
         bool late;
         const char* hint;
-        const char* frame;
+        const char* frame;  // columns 10 to 12 and 70 of row 7
     };
+    const std::string wide = "\x1b[1;3R", narrow = "\x1b[1;2R";
     const Case cases[] = {
-        {"wide", "\x1b[1;3R", false, "Use ^v. [Enter] toggles or selects", "┌─────"},
-        {"narrow", "\x1b[1;2R", false, "Use ↑↓. [Enter] toggles or selects", "╔═════"},
-        {"no answer, then a late one", "\x1b[1;3R", true, "Use ↑↓. [Enter] toggles or selects",
-         "╔═════"},
+        {"wide, then narrow", {wide, narrow}, false, "Use ^v.", "┌──┐"},
+        {"wide twice", {wide, wide}, false, "Use ^v.", "+--+"},
+        {"narrow", {narrow}, false, "Use ↑↓.", "╔══╗"},
+        {"no answer, then a late one", {wide}, true, "Use ↑↓.", "╔══╗"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Vtwcfg run;
         run.options.answerQueries = false;
         run.start();
-        ASSERT_TRUE(run.session->waitUntil(
-            [&] { return run.session->output().find("\x1b[6n") != std::string::npos; }));
-        // Typed before the answer: kept.
-        run.press(c.late ? xterm.down : xterm.down + c.answer);
+        // Typed before the first answer: kept.
+        run.press(xterm.down);
+        for (std::size_t i = 0; i < c.answers.size() && !c.late; ++i) {
+            ASSERT_TRUE(run.session->waitUntil([&] {
+                const std::string& out = run.session->output();
+                std::size_t requests = 0;
+                for (auto at = out.find("\x1b[6n"); at != std::string::npos;
+                     at = out.find("\x1b[6n", at + 1))
+                    ++requests;
+                return requests > i;
+            }));
+            run.press(c.answers[i]);
+        }
         ASSERT_TRUE(run.waitForItem(2));
-        if (c.late) run.press(c.answer + xterm.f1);
-        else run.press(xterm.f1);
-        ASSERT_TRUE(run.waitForText(10, 7, c.frame));
-        EXPECT_EQ(run.screen().rowText(4, 20, 34), c.hint);
-        EXPECT_EQ(run.screen().rowText(7, 70, 1), c.late || c.answer.ends_with("2R") ? "╗" : "┐");
-        // The help window took the F1, not the answer: an arrow closes it and moves nothing.
+        run.press(c.late ? c.answers[0] + xterm.f1 : xterm.f1);
+        ASSERT_TRUE(run.waitFor([&] { return run.screen().rowText(20, 70, 1) != " "; }));
+        EXPECT_EQ(run.screen().rowText(7, 10, 3) + run.screen().rowText(7, 70, 1), c.frame);
+        EXPECT_EQ(run.screen().rowText(4, 20, 7), c.hint);
+        // The help window took the F1, not an answer: an arrow closes it and moves nothing.
         run.press(xterm.down);
         ASSERT_TRUE(run.waitFor([&] { return run.screen().rowText(7) == padded(""); }));
         ASSERT_TRUE(run.waitForItem(2));

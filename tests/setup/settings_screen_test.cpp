@@ -205,3 +205,59 @@ TEST_F(SettingsScreen, HelpClosedWithEnterActsAsEnter) {
     EXPECT_EQ(highlightedItem(), 1);
     EXPECT_EQ(openWindowCount(setup.windows), 0);
 }
+
+// Where a click lands, from item 2: on an item's text it selects the item, and a double click
+// acts as Enter there; on a key of the key line it acts as that key; anywhere else, nothing.
+TEST_F(SettingsScreen, ClicksActWhereTheyLand) {
+    enum class Then { nothing, help, quit, toggled };
+    struct Case {
+        KeyEvent click;
+        int selected;
+        Then then;
+    };
+    const Case cases[] = {
+        {mouseClick(20, 13), 3, Then::nothing},
+        {mouseClick(19, 13), 2, Then::nothing},  // left of the items
+        {mouseClick(43, 11), 1, Then::nothing},  // the last character of "...ON"
+        {mouseClick(44, 11), 2, Then::nothing},  // right of it
+        {mouseClick(42, 15), 5, Then::nothing},
+        {mouseClick(43, 15), 2, Then::nothing},
+        {mouseClick(20, 16), 2, Then::nothing},  // below the last item
+        {mouseClick(25, 13, Mouse::doubleClick), 3, Then::toggled},
+        {mouseClick(4, 24), 2, Then::nothing},
+        {mouseClick(5, 24), 2, Then::help},
+        {mouseClick(13, 24), 2, Then::help},
+        {mouseClick(14, 24), 2, Then::nothing},
+        {mouseClick(30, 24), 2, Then::quit},
+        {mouseClick(38, 24, Mouse::doubleClick), 2, Then::quit},
+        {mouseClick(39, 24), 2, Then::nothing},
+        {mouseClick(69, 24), 2, Then::quit},
+        {mouseClick(70, 24), 2, Then::nothing},
+        {mouseClick(5, 23), 2, Then::nothing},
+    };
+    for (const Case& c : cases) {
+        const std::string where =
+            std::to_string(c.click.column) + "," + std::to_string(c.click.row);
+        writeSettings(sampleSettings);
+        setup.selectedItem = 1;
+        std::optional<ProgramEnd> end = run(Keys{keys::down, c.click});
+        EXPECT_EQ(end.has_value(), c.then == Then::quit) << where;
+        if (c.then == Then::quit) continue;
+        EXPECT_EQ(setup.selectedItem, c.selected) << where;
+        EXPECT_EQ(screenShows("Help Screen"), c.then == Then::help) << where;
+        EXPECT_EQ(settingsLineOf(3), c.then == Then::toggled ? "CUSTOM" : "DEFAULT") << where;
+        // Only the selected item is highlighted.
+        if (c.then != Then::help) {
+            for (int k = 1; k <= 5; ++k) EXPECT_EQ(attrAt(20, 10 + k), k == c.selected ? 15 : 9);
+        }
+    }
+}
+
+// Clicks and wheel turns close the help window as keys other than Enter do: nothing acts after.
+TEST_F(SettingsScreen, ClickClosesHelpAndActsOnNothing) {
+    writeHelpFile();
+    EXPECT_EQ(run(Keys{keys::f1, mouseClick(25, 13, Mouse::doubleClick)}), std::nullopt);
+    EXPECT_FALSE(screenShows("Help Screen"));
+    EXPECT_EQ(setup.selectedItem, 1);
+    EXPECT_EQ(settingsLineOf(1), "ON");
+}
