@@ -50,28 +50,48 @@ const Console freshConsole;
 // Key strings of a terminal description, tried before the built-in dialects.
 void addTerminalKeys(KeyDecoder& decoder) {
     decoder.terminalKeys = {
-        {"\x1bOP", {59, true}}, {"\x1b[11~", {59, true}}, {"\x1b[[E", {63, true}},
-        {"\x1b[2", {82, true}}, {"\x1b\x1b", {61, true}}, {"\x1b[1;5A", {141, true}},
+        {"\x1bOP", keys::f1},   {"\x1b[11~", keys::f1},
+        {"\x1b[[E", keys::f5},  {"\x1b[2", scanKey(scan::insert)},
+        {"\x1b\x1b", keys::f3}, {"\x1b[1;5A", scanKey(141)},  // Ctrl-Up
     };
 }
 
-Keys decodeInReads(const KeyDecoder& start, std::string_view bytes, std::size_t readSize) {
-    KeyDecoder decoder = start;
+// The keys, and the cursor report where one was due.
+struct Decoded {
     Keys keys;
+    bool awaiting = false;
+    int row = 0, column = 0;
+    bool operator==(const Decoded&) const = default;
+};
+
+Decoded decodeInReads(const KeyDecoder& start, std::string_view bytes, std::size_t readSize) {
+    KeyDecoder decoder = start;
+    Decoded out;
     for (std::size_t i = 0; i < bytes.size(); i += readSize)
-        decodeKeys(decoder, bytes.substr(i, readSize), keys);
-    flushPendingKeys(decoder, keys);
+        decodeKeys(decoder, bytes.substr(i, readSize), out.keys);
+    flushPendingKeys(decoder, out.keys);
     FUZZ_CHECK(decoder.pending.empty());
-    return keys;
+    out.awaiting = decoder.awaitingCursorReport;
+    out.row = decoder.reportedRow;
+    out.column = decoder.reportedColumn;
+    return out;
 }
 
 Keys decode(std::string_view bytes, uint8_t options) {
     KeyDecoder decoder;
     if (options & 0x80) addTerminalKeys(decoder);
-    Keys keys = decodeInReads(decoder, bytes, std::max<std::size_t>(bytes.size(), 1));
-    FUZZ_CHECK(decodeInReads(decoder, bytes, (options & 0x0F) + 1) == keys);
-    // A character key never delivers code 0: that byte meant "a scan code follows".
-    for (KeyEvent k : keys) FUZZ_CHECK(k.extended || k.code != 0);
+    decoder.awaitingCursorReport = (options & 0x40) != 0;
+    Decoded whole = decodeInReads(decoder, bytes, std::max<std::size_t>(bytes.size(), 1));
+    FUZZ_CHECK(decodeInReads(decoder, bytes, (options & 0x0F) + 1) == whole);
+    const Keys& keys = whole.keys;
+    for (KeyEvent k : keys) {
+        // A character key never delivers code 0: that byte meant "a scan code follows". A click
+        // is code 0, not extended, on a cell of the terminal.
+        if (k.mouse == Mouse::none)
+            FUZZ_CHECK(k.extended || k.code != 0);
+        else
+            FUZZ_CHECK(k.code == 0 && !k.extended && k.column >= 1 && k.row >= 1);
+    }
     return keys;
 }
 
@@ -118,8 +138,7 @@ void runSettingsProgram(const Keys& keys) {
 }
 
 bool endsEntry(KeyEvent key) {
-    return key == keys::enter || key == keys::f3 ||
-           key == keys::f5 || key == keys::f7;
+    return key == keys::enter || key == keys::f3 || key == keys::f5 || key == keys::f7;
 }
 
 void blankRow(Console& console, int row) {
@@ -149,8 +168,8 @@ void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
             for (char c : *text) FUZZ_CHECK(c >= 32 && c <= 126);
             // A field that ends left of column 78 shows exactly the text, blanks after it;
             // unless F5's ten blanks ran past the row's end and on (or scrolled the screen).
-            bool blanksRanOn = setup.currentKey == keys::f5 &&
-                               setup.entryColumn + 10 > screenColumns;
+            bool blanksRanOn =
+                setup.currentKey == keys::f5 && setup.entryColumn + 10 > screenColumns;
             if (column + limit <= lastEntryColumn && !blanksRanOn) {
                 std::string shown = rowText(console, row, column, lastEntryColumn - column);
                 FUZZ_CHECK(shown.substr(0, text->size()) == *text);

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr char needsFullScreen[] =
-    "vtwcfg: needs a full-screen terminal, one that can place the cursor (check TERM).\n";
+    "vtwcfg: needs a full-screen terminal that can place the cursor (check TERM).\n";
 }  // namespace
 
 int main() {

@@ -4,6 +4,7 @@
 // locale whose character set is not UTF-8.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/pty_session.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-// vtwcfg started by a GNU screen of its own (its sockets in the scratch directory).
+// vtwcfg started by a GNU screen of its own (its sockets in the scratch directory). Its session
+// is ended with it, also when a test fails: screen's server would outlive its front end.
 struct InScreen {
     InScreen(std::string_view screenrc, std::string locale) {
         dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
@@ -20,12 +22,24 @@ struct InScreen {
         ::mkdir(dir.file("sockets").c_str(), 0700);
         SessionOptions options;
         options.program = "/usr/bin/screen";
-        options.arguments = {"-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
+        options.arguments = {"-S", "vtw", "-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
         options.directory = dir.path;
         options.locale = std::move(locale);
         options.environment = {"SCREENDIR=" + dir.file("sockets"), "SYSSCREENRC=/dev/null"};
         session = std::make_unique<PtySession>(options);
     }
+    ~InScreen() {
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("SCREENDIR", dir.file("sockets").c_str(), 1);
+            execl("/usr/bin/screen", "screen", "-S", "vtw", "-X", "quit",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (child > 0) waitpid(child, nullptr, 0);
+    }
+    InScreen(const InScreen&) = delete;
+    InScreen& operator=(const InScreen&) = delete;
     static bool available() { return access("/usr/bin/screen", X_OK) == 0; }
 
     ScratchDirectory dir;

@@ -61,7 +61,7 @@ TEST(TerminalKinds, NoCursorAddressingIsNoTerminal) {
         EXPECT_EQ(settings.exitCode(), 1);
         EXPECT_EQ(settings.output(), "");
         EXPECT_EQ(settings.standardError(),
-                  "vtwcfg: needs a full-screen terminal, one that can place the cursor (check "
+                  "vtwcfg: needs a full-screen terminal that can place the cursor (check "
                   "TERM).\n");
         EXPECT_EQ(dir.read("konphig.sys"), examples("konphig.sys"));
     }

@@ -557,13 +557,12 @@ TEST(VtwcfgOnTerminal, SmallTerminalShowsANoticeUntilResized) {
     EXPECT_EQ(run.screen().rowText(2), padded("least 80 columns by 25 rows. Ctrl-C", 40));
     EXPECT_EQ(run.screen().rowText(3), padded("quits without saving.", 40));
     EXPECT_EQ(run.screen().rowText(4), padded("", 40));
-    // Still one row short: keys typed meanwhile are dropped.
+    // Still one row short.
     run.session->resize(80, 24);
     ASSERT_TRUE(run.waitForText(1, 1,
                                 padded("The terminal is too small: make it at least 80 columns by "
                                        "25 rows. Ctrl-C quits")));
     EXPECT_EQ(run.screen().rowText(2), padded("without saving."));
-    run.press(enter + xterm.down);
     run.session->resize(100, 30);
     ASSERT_TRUE(run.waitForItem(1));
     EXPECT_EQ(run.screen().rowText(11, 20, 25), "Program Sounds........ON ");

@@ -45,9 +45,11 @@ struct Case {
     Keys keys;
 };
 
-const KeyEvent f4 = scanKey(62), f6 = scanKey(64), f8 = scanKey(66), f9 = scanKey(67),
-               f10 = scanKey(68), pgUp = scanKey(73), pgDn = scanKey(81), ins = scanKey(82),
-               del = scanKey(83), f2 = keys::f2;
+// The scan codes of keys with Shift, Ctrl or Alt held have no names: the PC's BIOS numbers.
+const KeyEvent f4 = scanKey(scan::f4), f6 = scanKey(scan::f6), f8 = scanKey(scan::f8),
+               f9 = scanKey(scan::f9), f10 = scanKey(scan::f10), pgUp = scanKey(scan::pageUp),
+               pgDn = scanKey(scan::pageDown), ins = scanKey(scan::insert),
+               del = scanKey(scan::del), f2 = keys::f2;
 
 const Case cases[] = {
     // Characters and control keys.
@@ -60,7 +62,7 @@ const Case cases[] = {
     {"backspace as ^H", "\b", {keys::backspace}},
     {"tab", "\t", {keys::tab}},
     {"ctrl-A", "\x01", {plainKey('\x01')}},
-    {"ctrl-@", std::string("\0", 1), {scanKey(3)}},
+    {"ctrl-@", std::string("\0", 1), {scanKey(scan::ctrlAt)}},
     // Non-ASCII characters typed as UTF-8 become code page 437 where it has them.
     {"e acute", "\xc3\xa9", {plainKey('\x82')}},
     {"box drawing", "\xe2\x95\x94", {plainKey('\xc9')}},
@@ -104,7 +106,7 @@ const Case cases[] = {
     {"ctrl arrows", "\x1b[1;5D\x1b[1;5C\x1b[1;5H", {scanKey(115), scanKey(116), scanKey(119)}},
     {"alt-down", "\x1b[1;3B", {scanKey(160)}},
     {"old xterm modifier", "\x1bO5P", {scanKey(94)}},
-    {"F11 F12", "\x1b[23~\x1b[24~", {scanKey(133), scanKey(134)}},
+    {"F11 F12", "\x1b[23~\x1b[24~", {scanKey(scan::f11), scanKey(scan::f12)}},
     // The Linux console.
     {"linux F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {keys::f1, f2, keys::f3, f4, keys::f5}},
     {"linux home end", "\x1b[1~\x1b[4~", {keys::home, keys::end}},
