@@ -73,7 +73,7 @@ class TtyTerminal : public Terminal {
     void noteSignals();
     void send(const std::string& bytes);
     void waitForBytes();
-    void readBytes();
+    bool readBytes();
     bool drawsFrameWide();
     std::string giveBackBytes() const;
 
@@ -130,7 +130,7 @@ bool TtyTerminal::drawsFrameWide() {
     while (decoder.awaitingCursorReport && Clock::now() < deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd waitOn{fd, POLLIN, 0};
-        if (poll(&waitOn, 1, static_cast<int>(left.count()) + 1) > 0) readBytes();
+        if (poll(&waitOn, 1, static_cast<int>(left.count()) + 1) > 0 && !readBytes()) break;
     }
     redrawWhole = true;
     return decoder.reportedColumn > 2;
@@ -236,19 +236,21 @@ void TtyTerminal::waitForBytes() {
     if (ready == 0) flushPendingKeys(decoder, keys);
     if (ready <= 0) return;  // a pause, or a signal: the caller looks again
     if (waitOn[1].revents != 0) drainWakeups();
-    if (waitOn[0].revents != 0) readBytes();
+    if (waitOn[0].revents != 0 && !readBytes())
+        throw ProgramEnd{128 + SIGHUP, {}};  // the terminal has gone away: as if hung up
 }
 
-void TtyTerminal::readBytes() {
+// Decodes what the terminal sent; false when it has gone away.
+bool TtyTerminal::readBytes() {
     char bytes[256];
     ssize_t n = ::read(fd, bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-        throw ProgramEnd{128 + SIGHUP, {}};  // the terminal has gone away: as if hung up
-    if (n < 0) return;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n < 0) return true;
     std::size_t before = keys.size();
     decodeKeys(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
     long long now = millisecondsNow();
     for (std::size_t i = before; i < keys.size(); ++i) markDoubleClick(clicks, keys[i], now);
+    return true;
 }
 
 }  // namespace
