@@ -58,11 +58,18 @@ void drawCell(const TerminalCodes& codes, TerminalShadow& shadow, int x, int y, 
               std::string& out) {
     shadowCell(shadow, x, y) = cellValue(cell);
     // Writing the terminal's last cell must not scroll it, also where its cursor would wrap at
-    // once (no "xenl").
+    // once (no "xenl"). Where it can be neither guarded nor erased, it is left as it is.
     bool bottomRight = x == shadow.columns - 1 && y == shadow.rows - 1;
-    if (bottomRight && codes.skipBottomRight) return;
+    bool erase = bottomRight && codes.skipBottomRight && cell.ch == blank &&
+                 codes.eraseCells.size() > 1 && !codes.eraseCells[1].empty() &&
+                 codes.erasesAs[cell.attr];
+    if (bottomRight && codes.skipBottomRight && !erase) return;
     moveCursor(codes, shadow, x, y, out);
     setColours(codes, shadow, cell.attr, out);
+    if (erase) {
+        out += codes.eraseCells[1];
+        return;
+    }
     if (bottomRight) out += codes.bottomRightBefore;
     out += codes.glyphs[cell.ch];
     if (bottomRight) out += codes.bottomRightAfter;

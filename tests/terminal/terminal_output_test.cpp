@@ -253,6 +253,16 @@ TEST(TerminalOutput, BottomRightCellNeverScrolls) {
         std::string out = present(codes, shadow, console);
         EXPECT_EQ(out.find(codes.moveTo[24 * 80 + 79]), std::string::npos);
         EXPECT_EQ(present(codes, shadow, console), "");
+        // A blank there alone is erased, where erasing shows its colours.
+        TerminalCodes own = terminalCodes("ansi", true);
+        Console blank;
+        setTextMode(blank, 3);
+        TerminalShadow known;
+        present(own, known, blank);
+        known.cells[24 * 80 + 79] = -1;
+        EXPECT_EQ(present(own, known, blank)
+                      .substr(0, own.moveTo[24 * 80 + 79].size() + own.eraseCells[1].size()),
+                  own.moveTo[24 * 80 + 79] + own.eraseCells[1]);
     }
     TerminalCodes codes = ansiTerminalCodes(16, false);
     codes.bottomRightBefore = "\x1b[?7l";
