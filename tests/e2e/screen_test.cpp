@@ -3,9 +3,13 @@
 // with screen drawing East Asian "ambiguous" characters two columns wide (cjkwidth on), and in a
 // locale whose character set is not UTF-8.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "tests/e2e/pty_session.h"
 #include "tests/support/built_programs.h"
@@ -22,25 +26,34 @@ struct InScreen {
         ::mkdir(dir.file("sockets").c_str(), 0700);
         SessionOptions options;
         options.program = "/usr/bin/screen";
-        options.arguments = {"-S", "vtw", "-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
+        options.arguments = {"-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
         options.directory = dir.path;
         options.locale = std::move(locale);
         options.environment = {"SCREENDIR=" + dir.file("sockets"), "SYSSCREENRC=/dev/null"};
         session = std::make_unique<PtySession>(options);
     }
+    // screen's server names its socket "<pid>.<session>"; ending it by its process works for
+    // every user (screen refuses commands to some, such as "nobody").
     ~InScreen() {
-        pid_t child = fork();
-        if (child == 0) {
-            setenv("SCREENDIR", dir.file("sockets").c_str(), 1);
-            execl("/usr/bin/screen", "screen", "-S", "vtw", "-X", "quit",
-                  static_cast<char*>(nullptr));
-            _exit(127);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("sockets"), error)) {
+            std::string name = entry.path().filename().string();
+            pid_t server = static_cast<pid_t>(std::atoi(name.c_str()));
+            if (server > 0) kill(server, SIGKILL);
         }
-        if (child > 0) waitpid(child, nullptr, 0);
     }
     InScreen(const InScreen&) = delete;
     InScreen& operator=(const InScreen&) = delete;
-    static bool available() { return access("/usr/bin/screen", X_OK) == 0; }
+    // Why screen cannot run the test here, or nothing.
+    static const char* unusable() {
+        if (access("/usr/bin/screen", X_OK) != 0) return "GNU screen is not installed";
+        // screen's access lists take the user named nobody for "no user": it refuses the
+        // screenrc's commands to it with a message that holds back the keys.
+        const passwd* user = getpwuid(geteuid());
+        if (user != nullptr && std::string_view(user->pw_name) == "nobody")
+            return "GNU screen refuses its commands to the user nobody";
+        return nullptr;
+    }
 
     ScratchDirectory dir;
     std::unique_ptr<PtySession> session;
@@ -49,7 +62,7 @@ struct InScreen {
 }  // namespace
 
 TEST(InScreen, VtwcfgWithScreensKeys) {
-    if (!InScreen::available()) GTEST_SKIP() << "GNU screen is not installed";
+    if (const char* why = InScreen::unusable()) GTEST_SKIP() << why;
     InScreen in("", "C.UTF-8");
     PtySession& screen = *in.session;
     const EmulatedTerminal& s = screen.screen();
@@ -72,7 +85,7 @@ TEST(InScreen, VtwcfgWithScreensKeys) {
 // from the line-drawing set and as ASCII; where screen draws its line-drawing set wide as well
 // (cjkwidth on), everything comes as ASCII. Every cell stays in its column.
 TEST(InScreen, EveryCellStaysInItsColumn) {
-    if (!InScreen::available()) GTEST_SKIP() << "GNU screen is not installed";
+    if (const char* why = InScreen::unusable()) GTEST_SKIP() << why;
     struct Case {
         const char* name;
         const char* screenrc;
