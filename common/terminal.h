@@ -6,7 +6,7 @@
 #include "common/pc_keys.h"
 
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
     // Brings the user's screen up to date with the console; sends nothing when nothing changed.
     virtual void show(const Console& console) = 0;
@@ -19,7 +19,7 @@ public:
 
 // Where there is no terminal at all (a cron job, CI): nothing is shown and no key comes.
 class NoTerminal : public Terminal {
-public:
+  public:
     void show(const Console&) override {}
     void showWhenDue(const Console&) override {}
     KeyEvent readKey(Console& console) override;

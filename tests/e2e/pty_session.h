@@ -23,7 +23,7 @@ struct SessionOptions {
     std::vector<std::string> arguments;
     std::string directory = ".";  // its working directory
     std::string term = "xterm-256color";
-    std::string locale = "C.UTF-8";  // LC_ALL: the character set the program writes in
+    std::string locale = "C.UTF-8";        // LC_ALL: the character set the program writes in
     std::vector<std::string> environment;  // "NAME=value" entries added or replaced
     int columns = 80;
     int rows = 25;
