@@ -47,7 +47,7 @@ uint8_t frameCharAt(int x, int y) {
     return x == frameLeft ? c[3] : c[4];
 }
 
-void checkOpenWindow(const Setup& setup) {
+void checkOpenWindow(const SetupState& setup) {
     const Console& console = setup.console;
     FUZZ_CHECK(openWindowCount(setup.windows) == 1);
     FUZZ_CHECK(console.window == helpInside);
@@ -74,14 +74,14 @@ class HelpTerminal : public ScriptedTerminal {
         checkOpenWindow(*setup);
         return ScriptedTerminal::readKey(console);
     }
-    const Setup* setup = nullptr;
+    const SetupState* setup = nullptr;
 };
 
 void showHelpFrom(int16_t screen, KeyEvent closingKey) {
     Console console = before;
     HelpTerminal terminal;
     terminal.keys = {closingKey};
-    Setup setup(console, terminal);
+    SetupState setup(console, terminal);
     terminal.setup = &setup;
     setup.activeScreen = screen;
     showHelp(setup);

@@ -99,7 +99,7 @@ Keys decode(std::string_view bytes, uint8_t options) {
 class CheckingTerminal : public ScriptedTerminal {
   public:
     KeyEvent readKey(Console& console) override {
-        const Setup& s = *setup;
+        const SetupState& s = *setup;
         FUZZ_CHECK(s.selectedItem >= 1 && s.selectedItem <= 5);
         FUZZ_CHECK(s.selectedColourItem >= 1 && s.selectedColourItem <= 4);
         FUZZ_CHECK(s.activeScreen == 1 || s.activeScreen == 2);
@@ -113,7 +113,7 @@ class CheckingTerminal : public ScriptedTerminal {
         helpWasOpen = open == 1;
         return ScriptedTerminal::readKey(console);
     }
-    const Setup* setup = nullptr;
+    const SetupState* setup = nullptr;
     bool helpWasOpen = false;
 };
 
@@ -122,7 +122,7 @@ void runSettingsProgram(const Keys& keys) {
     Console console = freshConsole;
     CheckingTerminal terminal;
     terminal.keys.assign(keys.begin(), keys.end());
-    Setup setup(console, terminal);
+    SetupState setup(console, terminal);
     terminal.setup = &setup;
     try {
         runSetup(setup);
@@ -151,7 +151,7 @@ void runTextEntries(const Keys& keys, int maxLen, uint8_t column, uint8_t row) {
     Console console = freshConsole;
     ScriptedTerminal terminal;
     terminal.keys.assign(keys.begin(), keys.end());
-    Setup setup(console, terminal);
+    SetupState setup(console, terminal);
     const std::size_t limit = static_cast<std::size_t>(maxLen - 1);
     setTextMode(console, 3);
     try {

@@ -26,7 +26,7 @@ int lineOfColourItem(int k) {
     return line::customBorder - 1 + k;
 }
 
-std::array<std::string, colourItemCount> buildColourItems(Setup& setup) {
+std::array<std::string, colourItemCount> buildColourItems(SetupState& setup) {
     std::array<std::string, colourItemCount> items;
     for (int k = 1; k <= colourItemCount; ++k)
         items[k - 1] = itemText(colourLabels[k - 1], settingsLine(setup, lineOfColourItem(k)));
@@ -35,14 +35,14 @@ std::array<std::string, colourItemCount> buildColourItems(Setup& setup) {
 
 }  // namespace
 
-void drawColourScreen(Setup& setup) {
+void drawColourScreen(SetupState& setup) {
     setup.activeScreen = 2;
     drawScreenHeader(setup.console);
     const auto items = buildColourItems(setup);
     for (int k = 1; k <= colourItemCount; ++k) writeItem(setup.console, k, items[k - 1], itemAttr);
 }
 
-void runColourSelection(Setup& setup) {
+void runColourSelection(SetupState& setup) {
     const auto items = buildColourItems(setup);
     // F3 and F5 only lead back to the settings screen, which alone saves and quits.
     if (runSelection(setup, setup.selectedColourItem, items, false) != SelectionEnd::enter) return;

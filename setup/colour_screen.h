@@ -5,7 +5,7 @@
 #include "setup/setup_state.h"
 
 // Sets activeScreen to 2 and draws the header and the four colour items.
-void drawColourScreen(Setup& setup);
+void drawColourScreen(SetupState& setup);
 // Moves the highlight until Enter, F3 or F5. Enter steps the selected colour and returns; F3 and
 // F5 return at once, with the cursor hidden. currentKey holds the key that ended it.
-void runColourSelection(Setup& setup);
+void runColourSelection(SetupState& setup);

@@ -78,7 +78,7 @@ std::optional<std::string> findHelpFile() {
     return std::nullopt;
 }
 
-void showHelp(Setup& setup) {
+void showHelp(SetupState& setup) {
     openHelpWindow(setup.console, setup.windows, helpTitle);
     setup.console.textAttr = helpTextAttr;
     if (setup.activeScreen == 1)
@@ -88,7 +88,7 @@ void showHelp(Setup& setup) {
     closeWindow(setup.console, setup.windows);
 }
 
-void showHelpSection(Setup& setup, std::string_view key) {
+void showHelpSection(SetupState& setup, std::string_view key) {
     key = key.substr(0, sectionKeyLength);
     if (auto path = findHelpFile()) writeSections(setup.console, *path, key);
     readKeyEvent(setup, setup.currentKey);

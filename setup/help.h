@@ -8,8 +8,8 @@
 
 #include "setup/setup_state.h"
 
-void showHelp(Setup& setup);
-void showHelpSection(Setup& setup, std::string_view key);
+void showHelp(SetupState& setup);
+void showHelpSection(SetupState& setup, std::string_view key);
 
 // Where the help file is looked for, in this order: the current directory, then each directory
 // of `pathVariable`, the value of PATH (none when it is missing or empty).

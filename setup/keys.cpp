@@ -12,11 +12,11 @@ constexpr uint8_t lastEntryColumn = 78;
 constexpr std::size_t maxEntryLength = 30;
 constexpr std::string_view tenBlanks = "          ";
 
-void moveToEntry(Setup& setup) {
+void moveToEntry(SetupState& setup) {
     gotoXY(setup.console, setup.entryColumn, setup.entryRow);
 }
 
-void echoThenAdvance(Setup& setup, char c) {
+void echoThenAdvance(SetupState& setup, char c) {
     moveToEntry(setup);
     writeText(setup.console, std::string_view(&c, 1));
     // From column 78 on every character lands there, over the one before.
@@ -24,14 +24,14 @@ void echoThenAdvance(Setup& setup, char c) {
     moveToEntry(setup);
 }
 
-void backThenRubOut(Setup& setup) {
+void backThenRubOut(SetupState& setup) {
     --setup.entryColumn;
     moveToEntry(setup);
     writeText(setup.console, " ");
     moveToEntry(setup);
 }
 
-void blankTen(Setup& setup) {
+void blankTen(SetupState& setup) {
     moveToEntry(setup);
     writeText(setup.console, tenBlanks);
     moveToEntry(setup);
@@ -46,7 +46,7 @@ bool isPrintable(uint8_t code) {
 }
 
 // One key that does not end the entry: changes the text and takes its screen step.
-void editWithPlainKey(Setup& setup, std::string& text, std::size_t limit, uint8_t code) {
+void editWithPlainKey(SetupState& setup, std::string& text, std::size_t limit, uint8_t code) {
     if (isPrintable(code) && text.size() < limit) {
         text += static_cast<char>(code);
         echoThenAdvance(setup, static_cast<char>(code));
@@ -60,11 +60,11 @@ void editWithPlainKey(Setup& setup, std::string& text, std::size_t limit, uint8_
 
 }  // namespace
 
-void readKeyEvent(Setup& setup, KeyEvent& event) {
+void readKeyEvent(SetupState& setup, KeyEvent& event) {
     event = setup.terminal.readKey(setup.console);
 }
 
-std::optional<std::string> editTextField(Setup& setup, int maxLen) {
+std::optional<std::string> editTextField(SetupState& setup, int maxLen) {
     const std::size_t limit = std::min<std::size_t>(std::max(maxLen - 1, 0), maxEntryLength);
     std::string text;
     for (;;) {

@@ -9,6 +9,6 @@
 #include "setup/setup_state.h"
 
 // Waits for one key press and stores it in `event`.
-void readKeyEvent(Setup& setup, KeyEvent& event);
+void readKeyEvent(SetupState& setup, KeyEvent& event);
 // Text entry at (entryColumn, entryRow); at most maxLen - 1 characters. No text when F3 ended it.
-std::optional<std::string> editTextField(Setup& setup, int maxLen);
+std::optional<std::string> editTextField(SetupState& setup, int maxLen);

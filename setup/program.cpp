@@ -5,8 +5,8 @@
 #include "setup/settings_file.h"
 #include "setup/settings_screen.h"
 
-void runSetup(Setup& setup) {
-    // A fresh Setup has no pop-up window open.
+void runSetup(SetupState& setup) {
+    // A fresh SetupState has no pop-up window open.
     setTextMode(setup.console, 3);
     setup.saveRequested = false;
     setup.settingsLines = loadSettings();
@@ -18,6 +18,6 @@ void runSetup(Setup& setup) {
 }
 
 void runSetup(Console& console, Terminal& terminal) {
-    Setup setup(console, terminal);
+    SetupState setup(console, terminal);
     runSetup(setup);
 }

@@ -8,4 +8,4 @@
 // The whole program; ends it (ProgramEnd) on F3, F5 or a run-time error.
 void runSetup(Console& console, Terminal& terminal);
 // The same on a given, fresh state, which a test can look into afterwards.
-void runSetup(Setup& setup);
+void runSetup(SetupState& setup);

@@ -12,7 +12,7 @@ constexpr int rowAboveItems = 10;
 
 // A click becomes what it stands for: a key of the key line, or, on an item, its selection
 // (done here, with the highlight taken away as a key would) and for a double click Enter.
-void takeClick(Setup& setup, uint8_t& selected, std::span<const std::string> items) {
+void takeClick(SetupState& setup, uint8_t& selected, std::span<const std::string> items) {
     KeyEvent& key = setup.currentKey;
     if (key.mouse == Mouse::none) return;
     if (KeyEvent onKeyLine = keyLineKeyAt(key.column, key.row); onKeyLine.extended) {
@@ -28,7 +28,7 @@ void takeClick(Setup& setup, uint8_t& selected, std::span<const std::string> ite
     if (key.mouse == Mouse::doubleClick) key = keys::enter;
 }
 
-void selectionStep(Setup& setup, uint8_t& selected, std::span<const std::string> items) {
+void selectionStep(SetupState& setup, uint8_t& selected, std::span<const std::string> items) {
     const auto count = static_cast<uint8_t>(items.size());
     writeItem(setup.console, selected, items[selected - 1], selectedAttr);
     readKeyEvent(setup, setup.currentKey);
@@ -73,7 +73,7 @@ void writeItem(Console& console, int k, std::string_view text, uint8_t attr) {
     writeText(console, text);
 }
 
-SelectionEnd runSelection(Setup& setup, uint8_t& selected, std::span<const std::string> items,
+SelectionEnd runSelection(SetupState& setup, uint8_t& selected, std::span<const std::string> items,
                           bool endAfterEveryKey) {
     hideCursor(setup.console);
     for (;;) {

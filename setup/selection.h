@@ -27,5 +27,5 @@ enum class SelectionEnd { enter, f3, f5, anyKey };
 //
 // The mouse: a click on an item selects it and a double click acts as Enter on it; a click on a
 // key of the key line acts as that key (the wheel comes as Up and Down).
-SelectionEnd runSelection(Setup& setup, uint8_t& selected, std::span<const std::string> items,
+SelectionEnd runSelection(SetupState& setup, uint8_t& selected, std::span<const std::string> items,
                           bool endAfterEveryKey);

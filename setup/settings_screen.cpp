@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 4> graphicsModeCycle = {"AUTO", "CGA-HI R
 constexpr std::string_view defaultScheme = "DEFAULT";
 constexpr std::string_view customScheme = "CUSTOM";
 
-std::array<std::string, settingsItemCount> buildSettingsItems(Setup& setup) {
+std::array<std::string, settingsItemCount> buildSettingsItems(SetupState& setup) {
     std::array<std::string, settingsItemCount> items;
     for (int k = 1; k <= 4; ++k)
         items[k - 1] = itemText(settingsLabels[k - 1], settingsLine(setup, k));
@@ -40,13 +40,13 @@ std::array<std::string, settingsItemCount> buildSettingsItems(Setup& setup) {
     return items;
 }
 
-[[noreturn]] void quit(Setup& setup, bool save) {
+[[noreturn]] void quit(SetupState& setup, bool save) {
     if (save) saveSettings(setup.settingsLines);
     setTextMode(setup.console, 3);
     endProgram(0);
 }
 
-void switchColourScheme(Setup& setup) {
+void switchColourScheme(SetupState& setup) {
     std::string& scheme = settingsLine(setup, line::colourScheme);
     if (scheme == defaultScheme) {
         scheme = customScheme;
@@ -63,7 +63,7 @@ void switchColourScheme(Setup& setup) {
     }
 }
 
-void enterEditorName(Setup& setup) {
+void enterEditorName(SetupState& setup) {
     showPrompt(setup.console, editorPrompt, editorRow);
     setup.console.textAttr = selectedAttr;
     setup.entryColumn = static_cast<uint8_t>(whereX(setup.console) + 1);
@@ -73,14 +73,14 @@ void enterEditorName(Setup& setup) {
         storeLine(setup.settingsLines, line::editorName, *name);
 }
 
-void runColourScreen(Setup& setup) {
+void runColourScreen(SetupState& setup) {
     do {
         drawColourScreen(setup);
         runColourSelection(setup);
     } while (!setup.currentKey.extended);
 }
 
-void runEnterAction(Setup& setup) {
+void runEnterAction(SetupState& setup) {
     switch (setup.selectedItem) {
         case 1:
             stepThroughCycle(settingsLine(setup, line::sounds), soundsCycle);
@@ -102,7 +102,7 @@ void runEnterAction(Setup& setup) {
 
 }  // namespace
 
-void drawSettingsItems(Setup& setup) {
+void drawSettingsItems(SetupState& setup) {
     setup.activeScreen = 1;
     const auto items = buildSettingsItems(setup);
     for (int k = 1; k <= settingsItemCount; ++k)
@@ -112,7 +112,7 @@ void drawSettingsItems(Setup& setup) {
     writeText(setup.console, restartNotice);
 }
 
-void runSettingsSelection(Setup& setup) {
+void runSettingsSelection(SetupState& setup) {
     const auto items = buildSettingsItems(setup);
     // After F5 ended an editor-name entry, every key only redraws; Enter no longer acts.
     switch (runSelection(setup, setup.selectedItem, items, setup.saveRequested)) {

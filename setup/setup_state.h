@@ -11,7 +11,7 @@
 #include "setup/settings_file.h"
 #include "textwin/window_stack.h"
 
-struct Setup {
+struct SetupState {
     Console& console;
     Terminal& terminal;
     SettingsLines settingsLines{};  // use settingsLine()
@@ -24,10 +24,10 @@ struct Setup {
     uint8_t entryRow = 1;
     WindowStack windows;
 
-    Setup(Console& c, Terminal& t) : console(c), terminal(t) {}
+    SetupState(Console& c, Terminal& t) : console(c), terminal(t) {}
 };
 
 // Settings line k, 1 to 20.
-inline std::string& settingsLine(Setup& setup, int k) {
+inline std::string& settingsLine(SetupState& setup, int k) {
     return setup.settingsLines[k - 1];
 }

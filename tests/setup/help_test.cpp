@@ -48,7 +48,9 @@ Lines blankRows(int count) {
 }
 
 // The bundled examples.
-std::filesystem::path examplesDir() { return fromEnvironment("EXAMPLES"); }
+std::filesystem::path examplesDir() {
+    return fromEnvironment("EXAMPLES");
+}
 
 class HelpTest : public SetupTest {
   protected:
@@ -98,7 +100,7 @@ class HelpTest : public SetupTest {
 
     std::optional<std::string> savedPath;
     RecordingTerminal keys;
-    ::Setup help{console, keys};
+    SetupState help{console, keys};
 };
 
 TEST_F(HelpTest, ShowsTheSectionOfTheScreenItWasCalledFromAndGivesTheScreenBack) {
@@ -284,7 +286,7 @@ TEST_F(HelpTest, AFoundFileThatCannotBeOpenedStopsTheProgram) {
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
     // Only plain objects are touched while the limit holds: a sanitizer's check of a polymorphic
     // one may need a descriptor of its own.
-    ::Setup& session = help;
+    SetupState& session = help;
     session.activeScreen = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     std::optional<ProgramEnd> end;

@@ -85,5 +85,5 @@ class SetupTest : public ::testing::Test {
     std::filesystem::path dir = scratch.path;
     Console console;
     ScriptedTerminal terminal;
-    ::Setup setup{console, terminal};  // ::, as gtest's Test has a member named Setup
+    SetupState setup{console, terminal};  // ::, as gtest's Test has a member named SetupState
 };
