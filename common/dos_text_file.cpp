@@ -42,9 +42,18 @@ void resetReader(DosTextReader& reader) {
     closeReader(reader);
     reader.place.clear();
     reader.buffer.clear();
-    reader.pos = reader.end = 0;
+    reader.pos = reader.end = reader.ctrlZ = 0;
     reader.physicalEnd = false;
     reader.lineEnds = DosLineEnds::unknown;
+}
+
+// A Ctrl-Z ends the file, so reading never passes the first one in the buffer: found once per
+// fill instead of once per line.
+void findCtrlZ(DosTextReader& reader) {
+    auto* z = reader.end == 0
+                  ? nullptr
+                  : static_cast<const char*>(std::memchr(reader.buffer.data(), ctrlZ, reader.end));
+    reader.ctrlZ = z != nullptr ? static_cast<std::size_t>(z - reader.buffer.data()) : reader.end;
 }
 
 bool refill(DosTextReader& reader) {
@@ -61,6 +70,7 @@ bool refill(DosTextReader& reader) {
     if (got < 0) stopWithRunError(dosErrorFromErrno(errno, diskReadError), reader.place);
     reader.pos = 0;
     reader.end = static_cast<std::size_t>(got);
+    findCtrlZ(reader);
     if (got == 0) reader.physicalEnd = true;
     return got > 0;
 }
@@ -90,6 +100,7 @@ void openDosTextBytes(DosTextReader& reader, std::string_view bytes) {
     resetReader(reader);
     reader.buffer.assign(bytes.begin(), bytes.end());
     reader.end = reader.buffer.size();
+    findCtrlZ(reader);
 }
 
 bool endOfDosText(DosTextReader& reader) {
@@ -97,40 +108,72 @@ bool endOfDosText(DosTextReader& reader) {
     return reader.buffer[reader.pos] == ctrlZ;
 }
 
-void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line) {
-    line.clear();
-    for (;;) {
-        if (reader.pos == reader.end && !refill(reader)) return;
+namespace {
+
+// Where the line from `start` ends within the buffer: at its first CR or Ctrl-Z (or, in Unix
+// text, LF), or at the buffer's end when the buffer ends first. memchr finds them fast; this is
+// the hot loop of a large conversion.
+const char* lineStop(const DosTextReader& reader, const char* start) {
+    const char* z = reader.buffer.data() + reader.ctrlZ;  // a Ctrl-Z, or the buffer's end
+    auto* p =
+        static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(z - start)));
+    if (p == nullptr) p = z;
+    if (reader.lineEnds != DosLineEnds::crOnly) {
+        auto* lf =
+            static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(p - start)));
+        if (lf != nullptr) p = lf;
+    }
+    return p;
+}
+
+// Passes the line end `c` that stands at reader.pos. A Ctrl-Z is left unread: it ends the file.
+void passLineEnd(DosTextReader& reader, char c) {
+    if (c == ctrlZ) return;
+    ++reader.pos;  // the CR or LF
+    // The first line end tells how the file was written: a lone LF first means Unix text,
+    // where every LF ends a line; otherwise a lone LF stays an ordinary character.
+    if (reader.lineEnds == DosLineEnds::unknown)
+        reader.lineEnds = c == '\n' ? DosLineEnds::lfToo : DosLineEnds::crOnly;
+    if (c == '\n') return;
+    if (reader.pos == reader.end) refill(reader);
+    if (reader.pos < reader.end && reader.buffer[reader.pos] == '\n') ++reader.pos;
+}
+
+}  // namespace
+
+std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill) {
+    if (reader.pos < reader.end) {
+        // The usual case: the line and its end lie whole in the buffer (a CR needs the byte
+        // after it there too), and the line is handed out where it stands.
         const char* start = reader.buffer.data() + reader.pos;
         const char* stop = reader.buffer.data() + reader.end;
-        auto size = static_cast<std::size_t>(stop - start);
-        // The line runs to the first CR or Ctrl-Z (or, in Unix text, LF); memchr finds them
-        // fast, and this is the hot loop of a large conversion.
-        auto* p = static_cast<const char*>(std::memchr(start, '\r', size));
-        if (p == nullptr) p = stop;
-        if (reader.lineEnds != DosLineEnds::crOnly) {
-            auto* lf = static_cast<const char*>(
-                std::memchr(start, '\n', static_cast<std::size_t>(p - start)));
-            if (lf != nullptr) p = lf;
+        const char* p = lineStop(reader, start);
+        if (p < stop && (*p != '\r' || p + 1 < stop)) {
+            auto length = static_cast<std::size_t>(p - start);
+            reader.pos += length;
+            passLineEnd(reader, *p);
+            return {start, std::min(maxLength, length)};
         }
-        if (auto* z = static_cast<const char*>(
-                std::memchr(start, ctrlZ, static_cast<std::size_t>(p - start))))
-            p = z;
-        std::size_t room = maxLength - std::min(maxLength, line.size());
-        line.append(start, std::min(room, static_cast<std::size_t>(p - start)));
+    }
+    // The line runs over the end of the buffer: gathered in `spill` over refills.
+    spill.clear();
+    for (;;) {
+        if (reader.pos == reader.end && !refill(reader)) return spill;
+        const char* start = reader.buffer.data() + reader.pos;
+        const char* stop = reader.buffer.data() + reader.end;
+        const char* p = lineStop(reader, start);
+        std::size_t room = maxLength - std::min(maxLength, spill.size());
+        spill.append(start, std::min(room, static_cast<std::size_t>(p - start)));
         reader.pos += static_cast<std::size_t>(p - start);
         if (p == stop) continue;
-        if (*p == ctrlZ) return;  // left unread: it ends the file
-        ++reader.pos;             // the CR or LF
-        // The first line end tells how the file was written: a lone LF first means Unix text,
-        // where every LF ends a line; otherwise a lone LF stays an ordinary character.
-        if (reader.lineEnds == DosLineEnds::unknown)
-            reader.lineEnds = *p == '\n' ? DosLineEnds::lfToo : DosLineEnds::crOnly;
-        if (*p == '\n') return;
-        if (reader.pos == reader.end) refill(reader);
-        if (reader.pos < reader.end && reader.buffer[reader.pos] == '\n') ++reader.pos;
-        return;
+        passLineEnd(reader, *p);
+        return spill;
     }
+}
+
+void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line) {
+    std::string_view text = readDosLineView(reader, maxLength, line);
+    if (text.data() != line.data()) line.assign(text);
 }
 
 std::string readDosLine(DosTextReader& reader, std::size_t maxLength) {

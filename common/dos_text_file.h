@@ -24,6 +24,7 @@ struct DosTextReader {
     std::vector<char> buffer;
     std::size_t pos = 0;
     std::size_t end = 0;
+    std::size_t ctrlZ = 0;  // the first Ctrl-Z in the buffer, or its end
     bool physicalEnd = false;
     DosLineEnds lineEnds = DosLineEnds::unknown;
     DosTextReader() = default;
@@ -40,6 +41,9 @@ void openDosTextBytes(DosTextReader& reader, std::string_view bytes);
 bool endOfDosText(DosTextReader& reader);
 // The next line, cut to maxLength characters; the rest of the line and its end are skipped.
 std::string readDosLine(DosTextReader& reader, std::size_t maxLength);
+// The same as a view into the reader's buffer, valid until the next read; a line that runs over
+// the buffer's end is gathered in `spill`, whose storage is reused from line to line.
+std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill);
 // The same into `line`, whose storage is reused from line to line.
 void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
 void closeDosText(DosTextReader& reader);
