@@ -248,6 +248,27 @@ char* writeDigits(Wide value, char* end) {
     return p;
 }
 
+// The text "[-]whole.dddd", right-aligned in ten characters, or its first ten characters.
+PriceText fixedPointText(bool negative, Wide whole, uint64_t decimals) {
+    char buffer[48];
+    char* const end = buffer + sizeof buffer;
+    char* start = end;
+    for (int i = 0; i < 4; ++i) {
+        *--start = static_cast<char>('0' + decimals % 10);
+        decimals /= 10;
+    }
+    *--start = '.';
+    start = writeDigits(whole, start);
+    if (negative) *--start = '-';
+
+    PriceText text;
+    auto length = static_cast<std::size_t>(end - start);
+    std::size_t pad = length < priceFieldWidth ? priceFieldWidth - length : 0;
+    text.fill(' ');
+    for (std::size_t i = pad; i < priceFieldWidth; ++i) text[i] = start[i - pad];
+    return text;
+}
+
 }  // namespace
 
 Real48 parsePrice(std::string_view text) {
@@ -296,43 +317,73 @@ PriceText priceText(Real48 price) {
         whole = rounded / 10000;
         decimals = rounded % 10000;
     }
+    return fixedPointText(price.negative, whole, decimals);
+}
 
-    char buffer[48];
-    char* const end = buffer + sizeof buffer;
-    char* start = end;
-    for (int i = 0; i < 4; ++i) {
-        *--start = static_cast<char>('0' + decimals % 10);
-        decimals /= 10;
+std::optional<PriceText> commonPriceText(std::string_view field) {
+    // Up to five digits for a whole number or numerator, two for a denominator: the value then
+    // stays below 2 * 10^5, where the 40-bit real lies within 2 * 10^-7 of W + N / D. That is
+    // closer than any such fraction (D up to 64, not a power of two) comes to a half of the
+    // fourth decimal (at least 1 / 128 of it), so both round alike; a power of two as D is held
+    // exactly. Halves round away from zero, as priceText rounds them.
+    field = field.substr(0, priceFieldWidth);
+    const char* p = field.data();
+    const char* end = p + field.size();
+    while (p < end && *p == ' ') ++p;
+    while (end > p && end[-1] == ' ') --end;
+    auto number = [&](int maxDigits, uint64_t& value) {
+        const char* first = p;
+        value = 0;
+        while (p < end && isDigit(*p) && p - first < maxDigits)
+            value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+        return p > first && (p == end || !isDigit(*p));
+    };
+    uint64_t whole = 0, numerator = 0, denominator = 1;
+    if (p < end) {
+        uint64_t first;
+        if (!number(5, first)) return std::nullopt;
+        if (p < end && *p == ' ') {
+            ++p;
+            whole = first;
+            if (!number(5, numerator) || p == end || *p != '/') return std::nullopt;
+        } else {
+            numerator = first;
+        }
+        if (p < end) {
+            if (*p++ != '/' || !number(2, denominator)) return std::nullopt;
+        }
+        if (p != end || denominator == 0 || denominator > 64) return std::nullopt;
     }
-    *--start = '.';
-    start = writeDigits(whole, start);
-    if (price.negative) *--start = '-';
-
-    PriceText text;
-    auto length = static_cast<std::size_t>(end - start);
-    std::size_t pad = length < priceFieldWidth ? priceFieldWidth - length : 0;
-    text.fill(' ');
-    for (std::size_t i = pad; i < priceFieldWidth; ++i) text[i] = start[i - pad];
-    return text;
+    uint64_t scaled = (whole * denominator + numerator) * 10000;
+    uint64_t rounded = scaled / denominator + (2 * (scaled % denominator) >= denominator);
+    return fixedPointText(false, rounded / 10000, rounded % 10000);
 }
 
 PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {
     constexpr int slotBits = 12;
     field = field.substr(0, priceFieldWidth);
     // The key is the field's bytes and its length, so that "12" and "12\0" differ; the length
-    // is stored plus 1, so that no key is {0, 0}, the empty slot.
-    char bytes[16] = {};
-    std::copy(field.begin(), field.end(), bytes);
-    bytes[15] = static_cast<char>(field.size() + 1);
-    uint64_t key[2];
-    std::memcpy(key, bytes, sizeof key);
+    // is stored plus 1, so that no key is {0, 0}, the empty slot. A full field, the usual
+    // case, is loaded in two moves.
+    uint64_t key[2] = {0, 0};
+    if (field.size() == priceFieldWidth) {
+        uint16_t last;
+        std::memcpy(&key[0], field.data(), sizeof key[0]);
+        std::memcpy(&last, field.data() + sizeof key[0], sizeof last);
+        key[1] = last;
+    } else {
+        for (std::size_t i = 0; i < field.size(); ++i)
+            key[i / 8] |= uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i % 8));
+    }
+    key[1] |= uint64_t{field.size() + 1} << 56;
     if (cache.entries.empty()) cache.entries.resize(std::size_t{1} << slotBits);
     uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu);
     PriceTextCache::Entry& entry = cache.entries[(hash ^ (hash >> 29)) >> (64 - slotBits)];
     if (entry.key[0] != key[0] || entry.key[1] != key[1]) {
         entry.key[0] = key[0];
         entry.key[1] = key[1];
-        entry.text = priceText(parsePrice(field));
+        auto common = commonPriceText(field);
+        entry.text = common ? *common : priceText(parsePrice(field));
     }
     return entry.text;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,11 @@ Real48 parsePrice(std::string_view text);
 // The price with exactly four decimals, exact halves rounded away from zero, right-aligned in
 // ten characters; a longer text keeps its first ten characters.
 PriceText priceText(Real48 price);
+
+// The same text, quickly, for the common shapes of a field: a whole number, a fraction with a
+// denominator of 1 to 64, or both, each of a few digits, blanks around them; nothing for any
+// other field.
+std::optional<PriceText> commonPriceText(std::string_view field);
 
 // A capture repeats its prices from day to day, so the texts of fields already worked out are
 // kept: each distinct field text is parsed and written once.
