@@ -1,6 +1,11 @@
 #include "converter/capture.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -12,7 +17,8 @@ namespace {
 constexpr std::string_view fileNotFoundText = "File not found.";
 constexpr std::string_view notTradedMarker = "NOT TRADED";
 
-constexpr int blockBits = 20;
+constexpr std::size_t reservedRowsMax = std::size_t{1} << 26;
+constexpr int blockBits = 21;
 constexpr std::size_t blockSize = std::size_t{1} << blockBits;
 
 // Columns `first` (from 1) to first + width - 1 of the line, as far as the line reaches.
@@ -34,16 +40,48 @@ std::string_view rowAt(const RowTable& table, std::size_t row) {
             static_cast<std::size_t>(ref & 0xFF)};
 }
 
-void addRow(RowTable& table, std::string_view text) {
-    text = text.substr(0, quoteRowMax);
-    if (table.blocks.empty() || table.blockUsed + text.size() > blockSize) {
-        table.blocks.push_back(std::unique_ptr<char[]>(new char[blockSize]));
+void RowBlockFree::operator()(char* block) const {
+    std::free(block);
+}
+
+namespace {
+
+// Row texts live in blocks of 2 MB. From the second block on the capture is a large one, and
+// its blocks are aligned so that the system may back each with one large page: a million rows
+// then take a few dozen page faults instead of some fourteen thousand. (The first block stays
+// in small pages: a small capture touches only a few of them.)
+char* newRowBlock(bool large) {
+    void* block = std::aligned_alloc(large ? blockSize : alignof(std::max_align_t), blockSize);
+    if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (large) ::madvise(block, blockSize, MADV_HUGEPAGE);  // a hint: refused, nothing changes
+#endif
+    return static_cast<char*>(block);
+}
+
+// Room for one more row of up to 80 characters at the end of the table's storage.
+char* rowSpace(RowTable& table) {
+    if (table.blocks.empty() || table.blockUsed + quoteRowMax > blockSize) {
+        table.blocks.emplace_back(newRowBlock(!table.blocks.empty()));
         table.blockUsed = 0;
     }
+    return table.blocks.back().get() + table.blockUsed;
+}
+
+// Adds the row of `length` characters written at rowSpace.
+void commitRow(RowTable& table, std::size_t length) {
     std::size_t offset = ((table.blocks.size() - 1) << blockBits) + table.blockUsed;
-    std::copy(text.begin(), text.end(), table.blocks.back().get() + table.blockUsed);
-    table.blockUsed += text.size();
-    table.rows.push_back(uint64_t{offset} << 8 | text.size());
+    table.blockUsed += length;
+    table.rows.push_back(uint64_t{offset} << 8 | length);
+}
+
+}  // namespace
+
+void addRow(RowTable& table, std::string_view text) {
+    text = text.substr(0, quoteRowMax);
+    char* row = rowSpace(table);
+    if (!text.empty()) std::memcpy(row, text.data(), text.size());
+    commitRow(table, text.size());
 }
 
 bool isDataLine(std::string_view line) {
@@ -58,10 +96,14 @@ void buildRow(RowTable& table, std::string_view line) {
         if (!table.rows.empty()) table.rows.push_back(table.rows.back());
         return;
     }
-    char row[quoteRowMax];
+    // Written straight into the table; fields of full width, the usual case, in fixed moves.
+    char* row = rowSpace(table);
     std::size_t length = 0;
     auto put = [&](std::string_view text) {
-        std::copy(text.begin(), text.end(), row + length);  // an empty field may have no data
+        if (text.size() == priceFieldWidth)
+            std::memcpy(row + length, text.data(), priceFieldWidth);
+        else if (!text.empty())
+            std::memcpy(row + length, text.data(), text.size());
         length += text.size();
     };
     std::string_view date = field(line, 1, 10);
@@ -69,20 +111,19 @@ void buildRow(RowTable& table, std::string_view line) {
     for (std::size_t slash : {2, 5})
         if (slash < date.size()) row[slash] = ' ';
     for (std::size_t column : {11, 21, 31}) {
-        put(" ");
+        row[length++] = ' ';
         PriceText price = fieldPriceText(table.prices, field(line, column, priceFieldWidth));
         put({price.data(), price.size()});
     }
-    put(" ");
+    row[length++] = ' ';
     put(field(line, 41, 20));  // the volume, exactly as it stands
-    addRow(table, {row, length});
+    commitRow(table, length);
 }
 
 void readCaptureLines(RowTable& table, DosTextReader& reader) {
-    std::string line;
-    line.reserve(captureLineMax);
+    std::string spill;
     while (!endOfDosText(reader)) {
-        readDosLineInto(reader, captureLineMax, line);
+        std::string_view line = readDosLineView(reader, captureLineMax, spill);
         if (isDataLine(line)) buildRow(table, line);
     }
 }
@@ -97,6 +138,13 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         return;
     }
     try {
+        // Room for the rows of a usual capture (48 bytes a line or more) taken at once, so that
+        // the list never moves; only what is filled takes memory. Past some 64 million rows
+        // the list grows as it goes.
+        struct stat st;
+        if (::fstat(reader.fd, &st) == 0 && S_ISREG(st.st_mode))
+            table.rows.reserve(
+                std::min(static_cast<std::size_t>(st.st_size) / 48, reservedRowsMax));
         readCaptureLines(table, reader);
     } catch (const std::bad_alloc&) {
         closeDosText(reader);

@@ -21,8 +21,11 @@ constexpr std::size_t quoteRowMax = 80;
 // as long as memory lasts. The row texts lie one after another in large blocks, and a row is a
 // reference to its text, so copying a row (a "NOT TRADED" day, the date ordering) copies 8
 // bytes and never the text.
+struct RowBlockFree {
+    void operator()(char* block) const;
+};
 struct RowTable {
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[], RowBlockFree>> blocks;
     std::size_t blockUsed = 0;   // bytes used in the last block
     std::vector<uint64_t> rows;  // per row: the offset of its text << 8 | its length
     PriceTextCache prices;       // the price texts of the fields read so far
