@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -36,6 +37,12 @@ TimeOfDay timeOfDay() {
         lastSecond = now.tv_sec;
     }
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+void drawBusyMark(Console& console, char mark) {
+    gotoXY(console, busyMarkColumn, busyMarkRow);
+    writeText(console, {&mark, 1});
+    hideCursor(console);
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
     // about 36,500 values, and the invalid ones (-1) come before them all.
     struct Day {
         std::size_t rows = 0;
-        std::size_t lastRow = 0;
+        uint64_t lastRow = 0;  // the last row with this day number, in table order
     };
     std::size_t n = rowCount(table);
     std::vector<int32_t> numbers(n);
@@ -99,21 +106,28 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
     for (std::size_t i = 0; i < n; ++i) {
         Day& day = numbers[i] < 0 ? invalid : days[static_cast<std::size_t>(numbers[i] - first)];
         ++day.rows;
-        day.lastRow = i;
+        day.lastRow = table.rows[i];
     }
     numbers = {};
 
-    std::vector<uint64_t> ordered;
-    ordered.reserve(n);
+    // Every row is now counted under its day, so the table is rewritten in place. A mark drawn
+    // again for the same moment is the same mark in the same place: it would change nothing on the
+    // console, where nothing else is written meanwhile.
+    std::optional<TimeOfDay> drawn;
+    std::size_t next = 0;
     auto place = [&](const Day& day) {
         for (std::size_t k = 0; k < day.rows; ++k) {
-            showBusyMark(console, terminal);
-            ordered.push_back(table.rows[day.lastRow]);
+            TimeOfDay now = timeOfDay();
+            if (now != drawn) {
+                drawBusyMark(console, busyMark(now));
+                drawn = now;
+            }
+            terminal.showWhenDue(console);
+            table.rows[next++] = day.lastRow;
         }
     };
     place(invalid);
     for (const Day& day : days) place(day);
-    table.rows = std::move(ordered);
 }
 
 DateLists extractRowDates(const RowTable& table) {
@@ -181,10 +195,7 @@ char busyMark(TimeOfDay time) {
 }
 
 void showBusyMark(Console& console, Terminal& terminal) {
-    char mark = busyMark(timeOfDay());
-    gotoXY(console, busyMarkColumn, busyMarkRow);
-    writeText(console, {&mark, 1});
-    hideCursor(console);
+    drawBusyMark(console, busyMark(timeOfDay()));
     // The model gets every mark; the terminal only as often as a user can see them.
     terminal.showWhenDue(console);
 }

@@ -48,6 +48,7 @@ struct TimeOfDay {
     int minutes = 0;
     int seconds = 0;
     int hundredths = 0;
+    bool operator==(const TimeOfDay&) const = default;
 };
 // One of ". o O 0", each with the same chance, from a generator seeded with the time.
 char busyMark(TimeOfDay time);
