@@ -1,11 +1,14 @@
 // Speed and memory of a large conversion: generates a capture of 1,000,000 trading days (about
-// 60 MB, screen pages with their headings, prices with fractions), then times the built CAPTX
-// on it beside `cp` of the same file and reports CAPTX's peak memory against the capture's size.
+// 68 MB, screen pages with their headings, prices with fractions), then times the built CAPTX
+// on it in turn with `cp` of the same file and with a durable copy (`cp`, then `sync` of the
+// copy), reports CAPTX's peak memory against the capture's size, and times CAPTX on the small
+// example capture.
 //
 //   captx_bench [path to CAPTX] [rows]
 //
 // CAPTX runs as a batch job would: in a session of its own, with no terminal. Exit status 1
-// when CAPTX takes more than 20 times cp's time or more than 3 times the capture's size.
+// when CAPTX takes more than 4 times the durable copy's time (the median of paired runs) or
+// more than 1.5 times the capture's size in memory.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,9 +27,10 @@
 
 namespace {
 
-constexpr double timeLimit = 20.0;
-constexpr double memoryLimit = 3.0;
-constexpr int runs = 3;
+constexpr double timeLimit = 4.0;
+constexpr double memoryLimit = 1.5;
+constexpr int pairs = 7;
+constexpr int exampleRuns = 21;
 constexpr int rowsPerPage = 18;
 
 std::string rightAligned(const std::string& text, std::size_t width) {
@@ -93,9 +97,15 @@ void writeCapture(const std::string& name, int rows) {
 
 struct Run {
     double seconds = 0;
+    double userSeconds = 0;
+    double systemSeconds = 0;
     long peakKilobytes = 0;
     int status = -1;
 };
+
+double secondsOf(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // Runs a program in `directory` without a terminal and measures it alone (wait4).
 Run timed(const std::string& directory, const std::vector<std::string>& argv) {
@@ -117,23 +127,53 @@ Run timed(const std::string& directory, const std::vector<std::string>& argv) {
     ::wait4(child, &status, 0, &usage);
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.userSeconds = secondsOf(usage.ru_utime);
+    run.systemSeconds = secondsOf(usage.ru_stime);
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 
-// The best time of a few runs, each writing `output` afresh, as the first run did.
-Run best(const std::string& directory, const std::vector<std::string>& argv,
-         const std::string& output) {
-    Run result;
-    for (int i = 0; i < runs; ++i) {
-        std::filesystem::remove(directory + "/" + output);
-        Run run = timed(directory, argv);
-        if (i == 0 || run.seconds < result.seconds) result.seconds = run.seconds;
-        result.peakKilobytes = std::max(result.peakKilobytes, run.peakKilobytes);
-        result.status = std::max(result.status, run.status);
-    }
-    return result;
+// A program run again and again, each time writing `output` afresh, as the first run did.
+struct Series {
+    std::vector<std::string> argv;
+    std::string output;
+    std::vector<Run> runs;
+};
+
+void runOnce(const std::string& directory, Series& series) {
+    std::filesystem::remove(directory + "/" + series.output);
+    series.runs.push_back(timed(directory, series.argv));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename Field>
+double medianOf(const Series& series, Field field) {
+    std::vector<double> values;
+    for (const Run& run : series.runs) values.push_back(run.*field);
+    return median(values);
+}
+
+long peakOf(const Series& series) {
+    long peak = 0;
+    for (const Run& run : series.runs) peak = std::max(peak, run.peakKilobytes);
+    return peak;
+}
+
+bool allSucceeded(const Series& series) {
+    return std::all_of(series.runs.begin(), series.runs.end(),
+                       [](const Run& run) { return run.status == 0; });
+}
+
+void report(const char* name, const Series& series) {
+    std::printf("%-13s%.3f s wall, %.3f s user, %.3f s system (medians of %zu)\n", name,
+                medianOf(series, &Run::seconds), medianOf(series, &Run::userSeconds),
+                medianOf(series, &Run::systemSeconds), series.runs.size());
 }
 
 }  // namespace
@@ -149,25 +189,42 @@ int main(int argc, char** argv) {
     }
     writeCapture(directory + "/capture.dmp", rows);
     auto captureBytes = std::filesystem::file_size(directory + "/capture.dmp");
+    std::filesystem::copy_file(EXAMPLE_CAPTURE, directory + "/example.dmp");
 
-    Run cp = best(directory, {"cp", "capture.dmp", "copy.dmp"}, "copy.dmp");
-    Run converter = best(directory, {captx, "capture.dmp", "bench"}, "bench.STK");
+    // The yardsticks: a plain copy, and a durable one (the copy flushed to the disk, as CAPTX
+    // flushes its plot file). Each CAPTX run is paired with a durable copy just before it, so
+    // that both see the same load on the machine; the ratio is the median of the pairs'.
+    Series cp{{"cp", "capture.dmp", "copy.dmp"}, "copy.dmp", {}};
+    Series durable{
+        {"sh", "-c", "cp capture.dmp durable.dmp && sync durable.dmp"}, "durable.dmp", {}};
+    Series converter{{captx, "capture.dmp", "bench"}, "bench.STK", {}};
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        runOnce(directory, cp);
+        runOnce(directory, durable);
+        runOnce(directory, converter);
+        ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
+    }
     auto plotBytes = std::filesystem::file_size(directory + "/bench.STK");
+    Series example{{captx, "example.dmp", "example"}, "example.STK", {}};
+    for (int i = 0; i < exampleRuns; ++i) runOnce(directory, example);
     std::filesystem::remove_all(directory);
 
-    double ratio = converter.seconds / cp.seconds;
+    double ratio = median(ratios);
     double memory =
-        static_cast<double>(converter.peakKilobytes) * 1024.0 / static_cast<double>(captureBytes);
+        static_cast<double>(peakOf(converter)) * 1024.0 / static_cast<double>(captureBytes);
     std::printf("capture      %d rows, %.1f MB; plot file %.1f MB\n", rows, captureBytes / 1e6,
                 plotBytes / 1e6);
-    std::printf("cp           %.3f s (best of %d)\n", cp.seconds, runs);
-    std::printf("CAPTX        %.3f s (best of %d), exit status %d\n", converter.seconds, runs,
-                converter.status);
-    std::printf("time         %.1f x cp (at most %.0f)\n", ratio, timeLimit);
-    std::printf("peak memory  %.1f MB, %.2f x the capture (under %.0f)\n",
-                converter.peakKilobytes / 1024.0, memory, memoryLimit);
-    bool met =
-        converter.status == 0 && cp.status == 0 && ratio <= timeLimit && memory < memoryLimit;
+    report("cp", cp);
+    report("cp + sync", durable);
+    report("CAPTX", converter);
+    std::printf("time         %.2f x cp + sync (at most %.1f), %.1f x cp\n", ratio, timeLimit,
+                medianOf(converter, &Run::seconds) / medianOf(cp, &Run::seconds));
+    std::printf("peak memory  %.1f MB, %.2f x the capture (at most %.1f)\n",
+                peakOf(converter) / 1024.0, memory, memoryLimit);
+    report("example", example);
+    bool met = allSucceeded(converter) && allSucceeded(cp) && allSucceeded(durable) &&
+               allSucceeded(example) && ratio <= timeLimit && memory <= memoryLimit;
     std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
 }
