@@ -140,3 +140,40 @@ TEST(Price, TheCacheGivesWhatParsingGives) {
         for (const std::string& field : fields)
             ASSERT_EQ(fieldPriceText(cache, field), priceText(parsePrice(field))) << field;
 }
+
+TEST(Price, TheFastPathGivesWhatTheFullArithmeticGives) {
+    // Every denominator it takes, numerators past the denominator, whole numbers up to its
+    // limit: exact halves (1/32, 1/64), thirds and sevenths near a half of the fourth decimal.
+    int taken = 0;
+    for (int whole : {-1, 0, 1, 12, 999, 99999})
+        for (int denominator = 1; denominator <= 64; ++denominator)
+            for (int numerator :
+                 {0, 1, 2, denominator - 1, denominator, 2 * denominator + 1, 99999}) {
+                std::string fraction =
+                    std::to_string(numerator) + "/" + std::to_string(denominator);
+                std::string fields[] = {
+                    fraction,
+                    "  " + fraction,
+                    whole < 0 ? fraction : std::to_string(whole) + " " + fraction,
+                };
+                for (const std::string& field : fields) {
+                    auto common = commonPriceText(field);
+                    if (!common) continue;
+                    ++taken;
+                    ASSERT_EQ(*common, priceText(parsePrice(field))) << field;
+                }
+            }
+    EXPECT_GT(taken, 5000);
+    for (const char* field : {"0", "7", "   25    ", "99999", "0012 03/08"})
+        EXPECT_EQ(commonPriceText(field), priceText(parsePrice(field))) << field;
+}
+
+TEST(Price, TheFastPathLeavesOtherShapesToTheFullArithmetic) {
+    // Signs, points, exponents, blanks inside a part, a denominator of 0 or past 64, too many
+    // digits, anything after the fraction: none of these is a common shape.
+    for (const char* field :
+         {"-3 1/2", "+7",    "12.5", "1E2",  "12 3 /8", "12 3/ 8",    "12  3/8",
+          "12 x",   "12x",   "3/0",  "3/65", "3/100",   "123456",     "1 123456/2",
+          "3/8x",   "3/8 x", "12 3", "/8",   "12 /8",   "NOT TRADED", "1/2/3"})
+        EXPECT_FALSE(commonPriceText(field).has_value()) << field;
+}
