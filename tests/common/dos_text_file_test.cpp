@@ -96,6 +96,28 @@ TEST_F(ScratchDir, LineEndSplitAtTheBufferEdge) {
     }
 }
 
+// Lines handed out as views where they lie whole in the buffer, gathered where they run over
+// its end: read from a file, every placement of short lines, line ends and a Ctrl-Z around the
+// buffer's edge gives the lines that the same bytes give read whole from memory.
+TEST_F(ScratchDir, LinesAroundTheBufferEdgeReadAsFromMemory) {
+    for (std::string end : {"\r\n", "\r", "\n"})
+        for (std::size_t shift = 0; shift < 32; ++shift) {
+            std::string bytes = "first" + end + std::string(dosTextBufferSize - 40 + shift, 'x');
+            for (const std::string& line : Lines{"", "cd", "", "efghij", "op",
+                                                 std::string(dosTextBufferSize, 'y'), "kl\x1amn"})
+                bytes += line + end;
+            std::ofstream(path("in.txt"), std::ios::binary) << bytes;
+            DosTextReader reader;
+            ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+            std::string spill;
+            Lines lines;
+            while (!endOfDosText(reader)) lines.emplace_back(readDosLineView(reader, 4, spill));
+            closeDosText(reader);
+            EXPECT_EQ(lines, readAll(bytes, 4)) << "shift " << shift << ", end " << end.size();
+            EXPECT_EQ(lines.back(), "kl") << "shift " << shift;
+        }
+}
+
 TEST_F(ScratchDir, OpenReportsDosErrors) {
     DosTextReader reader;
     EXPECT_EQ(openDosText(reader, path("missing"), "test"), fileNotFound);
