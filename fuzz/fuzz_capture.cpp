@@ -1,10 +1,13 @@
 // A capture of arbitrary bytes converted in memory: every data line gives one row of the set
 // layout (a "NOT TRADED" day a copy of the row before it), the date ordering gives exactly what
 // the matching pass gives, byte for byte, wherever that pass is quick enough to run, and the plot
-// file holds the header and the ordered rows.
+// file holds the header and the ordered rows. Every price field is worked out both by the full
+// arithmetic and, where it takes the field, by the fast path, and the two must agree; the capture
+// read from a file gives the rows it gives read whole from memory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +28,7 @@ namespace {
 constexpr std::size_t matchingPassRows = 400;
 constexpr std::string_view notTraded = "NOT TRADED";
 constexpr std::string_view plotName = "FUZZ.STK";
+constexpr std::string_view captureName = "FUZZ.DMP";
 
 // Busy marks go here; one console serves every run.
 Console console;
@@ -35,6 +39,19 @@ RowTable readRows(std::string_view bytes) {
     DosTextReader reader;
     openDosTextBytes(reader, bytes);
     readCaptureLines(table, reader);
+    return table;
+}
+
+// The same bytes read from a file, through the reader's buffer: lines that run over its end
+// are gathered where in memory they are handed out whole.
+RowTable readRowsFromFile(std::string_view bytes) {
+    writeFile(std::string(captureName), bytes);
+    RowTable table;
+    DosTextReader reader;
+    FUZZ_CHECK(openDosText(reader, std::string(captureName), "fuzz") == 0);
+    readCaptureLines(table, reader);
+    closeDosText(reader);
+    std::remove(captureName.data());
     return table;
 }
 
@@ -68,6 +85,8 @@ void checkRows(std::string_view bytes, const std::vector<std::string>& rows) {
                     field = std::string_view(line).substr(10 + 10 * k, 10);
                 PriceText price = priceText(parsePrice(field));
                 FUZZ_CHECK(row.compare(date + 1 + 11 * k, 10, price.data(), 10) == 0);
+                // The fast path, where it takes the field, agrees with the full arithmetic.
+                if (auto common = commonPriceText(field)) FUZZ_CHECK(*common == price);
             }
             FUZZ_CHECK(row.substr(date + 34) ==
                        line.substr(std::min<std::size_t>(line.size(), 40), 20));
@@ -97,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         RowTable table = readRows(bytes);
         const std::vector<std::string> read = rowTexts(table);
         checkRows(bytes, read);
+        FUZZ_CHECK(rowTexts(readRowsFromFile(bytes)) == read);
 
         orderRows(table, console, terminal);
         const std::vector<std::string> ordered = rowTexts(table);

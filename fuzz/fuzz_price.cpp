@@ -2,7 +2,8 @@
 // the field's W + N / D, formed as the numeric processor forms it, and priceText must give that
 // value with four decimals, right-aligned in ten characters, or the first ten of a longer text.
 // The reference arithmetic here is the x87's own: long double has the 64-bit significand and the
-// rounding to nearest of the price arithmetic.
+// rounding to nearest of the price arithmetic. The fast path for the common shapes of a field
+// must give exactly what the full arithmetic gives, wherever it takes a field.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -154,6 +155,34 @@ void checkPriceText(Real48 price) {
     FUZZ_CHECK(std::string(text.data(), text.size()) == expectedText(price));
 }
 
+// The fast path, where it takes a field, gives exactly the text of the full arithmetic.
+void checkCommonPath(std::string_view field) {
+    if (auto text = commonPriceText(field)) FUZZ_CHECK(*text == priceText(parsePrice(field)));
+}
+
+uint32_t numberFrom(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
+}
+
+// A field of the common shapes built from seven bytes, so that the fast path is reached
+// often: a whole number and a numerator of up to five digits, a denominator of up to two,
+// a shape and blanks around it. Within the path's limits it must take the field.
+void checkCommonShape(const uint8_t* bytes) {
+    std::string whole = std::to_string(numberFrom(bytes) % 100000);
+    std::string numerator = std::to_string(numberFrom(bytes + 3) % 100000);
+    unsigned denominator = bytes[6] % 100;
+    std::string fraction = numerator + "/" + std::to_string(denominator);
+    std::string shapes[] = {whole, fraction, whole + " " + fraction};
+    std::string text = shapes[bytes[0] % 3];
+    if (text.size() > priceFieldWidth) return;
+    std::size_t lead = (bytes[1] % (priceFieldWidth - text.size() + 1));
+    std::string field = std::string(lead, ' ') + text;
+    field += std::string(priceFieldWidth - field.size(), ' ');
+    checkCommonPath(field);
+    bool taken = text == whole || (denominator >= 1 && denominator <= 64);
+    FUZZ_CHECK(commonPriceText(field).has_value() == taken);
+}
+
 // Six bytes as a 6-byte real: the sign bit, the exponent byte and 39 bits of fraction.
 Real48 realFrom(const uint8_t* bytes) {
     if (bytes[0] == 0) return {};
@@ -165,11 +194,14 @@ Real48 realFrom(const uint8_t* bytes) {
 
 }  // namespace
 
-// The first ten bytes are the field; six more, where there are, a 6-byte real for priceText.
+// The first ten bytes are the field; six more, where there are, a 6-byte real for priceText;
+// seven more a field of the common shapes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string_view field(reinterpret_cast<const char*>(data), std::min(size, priceFieldWidth));
     checkParsePrice(field);
     checkPriceText(parsePrice(field));
+    checkCommonPath(field);
     if (size >= priceFieldWidth + 6) checkPriceText(realFrom(data + priceFieldWidth));
+    if (size >= priceFieldWidth + 13) checkCommonShape(data + priceFieldWidth + 6);
     return 0;
 }
