@@ -20,3 +20,7 @@ std::vector<std::string> splitCommandTail(std::string_view tail) {
     }
     return params;
 }
+
+std::string dosFileName(std::string_view name) {
+    return std::string(name.substr(0, dosFileNameMax));
+}

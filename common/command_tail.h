@@ -3,9 +3,15 @@
 // argument therefore makes two parameters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 std::string joinCommandTail(int argc, const char* const* argv);
 std::vector<std::string> splitCommandTail(std::string_view tail);
+
+// A DOS file name holds at most 12 characters, a name of 8 with a point and an extension of 3;
+// a longer name given on the command line is cut to its first 12 characters.
+constexpr std::size_t dosFileNameMax = 12;
+std::string dosFileName(std::string_view name);

@@ -9,12 +9,12 @@
 #include <new>
 #include <string>
 
+#include "common/command_tail.h"
 #include "common/run_error.h"
-#include "converter/converter_state.h"
+#include "converter/progress_screen.h"
 
 namespace {
 
-constexpr std::string_view fileNotFoundText = "File not found.";
 constexpr std::string_view notTradedMarker = "NOT TRADED";
 
 constexpr std::size_t reservedRowsMax = std::size_t{1} << 26;
@@ -130,11 +130,10 @@ void readCaptureLines(RowTable& table, DosTextReader& reader) {
 
 void readCapture(RowTable& table, Console& console, std::string_view sourceName) {
     table = RowTable{};
-    std::string name(sourceName.substr(0, fileNameMax));
+    std::string name = dosFileName(sourceName);
     DosTextReader reader;
     if (openDosText(reader, name, "readCapture " + name) != 0) {
-        writeText(console, fileNotFoundText);
-        writeLineEnd(console);
+        showFileNotFound(console);
         return;
     }
     try {

@@ -2,13 +2,9 @@
 // here it is one value that runConverter owns, so that every run (and every test) starts afresh.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "converter/capture.h"
-
-// A DOS file name with its extension: the names of capture and plot file are cut to it.
-constexpr std::size_t fileNameMax = 12;
 
 struct ConverterState {
     std::string sourceName;       // parameter 1, cut to 12 characters: the capture file

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "converter/progress_screen.h"
+
 namespace {
 
-constexpr int busyMarkColumn = 23;
-constexpr int busyMarkRow = 8;
 constexpr char busyMarks[] = {'.', 'o', 'O', '0'};
 
 int digitValue(char c, bool hexadecimal) {
@@ -37,12 +37,6 @@ TimeOfDay timeOfDay() {
         lastSecond = now.tv_sec;
     }
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
-}
-
-void drawBusyMark(Console& console, char mark) {
-    gotoXY(console, busyMarkColumn, busyMarkRow);
-    writeText(console, {&mark, 1});
-    hideCursor(console);
 }
 
 }  // namespace

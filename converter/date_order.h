@@ -52,5 +52,5 @@ struct TimeOfDay {
 };
 // One of ". o O 0", each with the same chance, from a generator seeded with the time.
 char busyMark(TimeOfDay time);
-// Draws a busy mark at column 23 of row 8 (seeded afresh from the clock) and hides the cursor.
+// Draws a busy mark behind "Sorting..... " (seeded afresh from the clock) and hides the cursor.
 void showBusyMark(Console& console, Terminal& terminal);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/command_tail.h"
 #include "common/dos_text_file.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr std::string_view plotType = "HILOCLOS";
 }  // namespace
 
 void writePlotFile(const ConverterState& state, std::string_view name) {
-    std::string fileName(name.substr(0, fileNameMax));
+    std::string fileName = dosFileName(name);
     DosTextWriter writer;
     createDosText(writer, fileName, "writePlotFile " + fileName);
     writeDosLine(writer, state.targetParameter);

@@ -23,3 +23,17 @@ TEST(CommandTail, JoinsArgumentsWithSingleBlanks) {
     EXPECT_EQ(joinCommandTail(3, argv), "my file ibm");
     EXPECT_EQ(splitCommandTail(joinCommandTail(3, argv)).size(), 3u);
 }
+
+TEST(CommandTail, FileNamesAreCutToTwelveCharacters) {
+    struct Case {
+        const char* name;
+        const char* cut;
+    } cases[] = {
+        {"", ""},
+        {"ibm.dmp", "ibm.dmp"},
+        {"abcdefgh.STK", "abcdefgh.STK"},
+        {"abcdefghi.STK", "abcdefghi.ST"},
+        {"a-very-long-capture.dmp", "a-very-long-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dosFileName(c.name), c.cut) << c.name;
+}

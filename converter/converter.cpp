@@ -1,13 +1,15 @@
+#include "converter/converter.h"
+
 #include <string>
 #include <vector>
 
 #include "common/command_tail.h"
 #include "common/run_error.h"
 #include "converter/capture.h"
-#include "converter/converter.h"
 #include "converter/converter_state.h"
 #include "converter/date_order.h"
 #include "converter/plot_file.h"
+#include "converter/progress_screen.h"
 
 namespace {
 
@@ -32,13 +34,6 @@ constexpr std::string_view usageLines[] = {
     "     holders.",
 };
 
-// The progress screen: column 10 of rows 5, 6, 8 and 10.
-constexpr int progressColumn = 10;
-constexpr std::string_view convertingText = "Converting ";
-constexpr std::string_view fromCaptureText = " from Dow Jones screen capture";
-constexpr std::string_view toFormatText = "to Varnock Tickers Workbench data format.";
-constexpr std::string_view sortingText = "Sorting..... ";
-constexpr std::string_view doneText = "Done!";
 constexpr std::string_view plotExtension = ".STK";
 
 void showUsage(Console& console, Terminal& terminal) {
@@ -50,11 +45,6 @@ void showUsage(Console& console, Terminal& terminal) {
     terminal.show(console);
 }
 
-void writeAt(Console& console, int row, std::string_view text) {
-    gotoXY(console, progressColumn, row);
-    writeText(console, text);
-}
-
 }  // namespace
 
 void runConverter(Console& console, Terminal& terminal, std::string_view commandTail) {
@@ -64,25 +54,20 @@ void runConverter(Console& console, Terminal& terminal, std::string_view command
         endProgram(0);
     }
     ConverterState state;
-    state.sourceName = params[0].substr(0, fileNameMax);
-    state.targetName = (params[1] + std::string(plotExtension)).substr(0, fileNameMax);
+    state.sourceName = dosFileName(params[0]);
+    state.targetName = dosFileName(params[1] + std::string(plotExtension));
     state.targetParameter = params[1];
 
-    clearWindow(console);
-    writeAt(console, 5,
-            std::string(convertingText) + state.sourceName + std::string(fromCaptureText));
-    writeAt(console, 6, toFormatText);
+    showConversionStart(console, state.sourceName);
     terminal.show(console);
     readCapture(state.table, console, state.sourceName);  // "File not found." goes on row 6
     terminal.show(console);
-    writeAt(console, 8, sortingText);
+    showSorting(console);
     terminal.show(console);
     orderRows(state.table, console, terminal);
     terminal.show(console);
     writePlotFile(state, state.targetName);
-    writeAt(console, 10, doneText);
-    writeLineEnd(console);
-    restoreCursor(console);
+    showDone(console);
     terminal.show(console);
     endProgram(0);
 }
