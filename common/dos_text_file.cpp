@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char ctrlZ = 26;
+constexpr std::size_t earlyWritebackStep = std::size_t{4} << 20;
 // Symbolic links that Linux follows in one path before it gives up (ELOOP).
 constexpr int maxLinkHops = 40;
 
@@ -287,7 +288,18 @@ void flush(DosTextWriter& writer) {
         if (n <= 0) fail(writer, n < 0 ? dosErrorFromErrno(errno, diskWriteError) : diskWriteError);
         done += static_cast<std::size_t>(n);
     }
+    writer.written += writer.used;
     writer.used = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A large file is handed to the disk as it grows, so that the flush at the end has little
+    // left to wait for. Only a hint: the flush at the end still makes the file durable.
+    if (writer.written - writer.handedToDisk >= earlyWritebackStep) {
+        (void)::sync_file_range(writer.fd, static_cast<off_t>(writer.handedToDisk),
+                                static_cast<off_t>(writer.written - writer.handedToDisk),
+                                SYNC_FILE_RANGE_WRITE);
+        writer.handedToDisk = writer.written;
+    }
+#endif
 }
 
 // The file that `name` names in the end, with its symbolic links followed as the system follows
@@ -399,6 +411,7 @@ void createDosText(DosTextWriter& writer, const std::string& name, std::string p
     discard(writer);
     writer.place = std::move(place);
     writer.used = 0;
+    writer.written = writer.handedToDisk = 0;
     writer.buffer.resize(dosTextBufferSize);
     endIfStopped();
     findTarget(writer, name);

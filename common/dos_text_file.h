@@ -77,6 +77,8 @@ struct DosTextWriter {
     std::optional<SignalsHeldBack> heldBack;  // in place
     std::vector<char> buffer;
     std::size_t used = 0;
+    std::size_t written = 0;       // bytes written so far
+    std::size_t handedToDisk = 0;  // of these, bytes whose writing to the disk was started
     DosTextWriter() = default;
     DosTextWriter(const DosTextWriter&) = delete;
     DosTextWriter& operator=(const DosTextWriter&) = delete;
