@@ -156,6 +156,12 @@ TEST_F(ScratchDir, LargeOutputCrossesTheBuffer) {
         }
         writeDosLine(writer, std::string(3 * dosTextBufferSize, 'q'));
         expected += std::string(3 * dosTextBufferSize, 'q') + "\r\n";
+        // Past several megabytes, from where the file goes to the disk as it grows.
+        for (int i = 0; i < 200; ++i) {
+            std::string line(50000, static_cast<char>('A' + i % 26));
+            writeDosLine(writer, line);
+            expected += line + "\r\n";
+        }
         closeDosText(writer);
     }
     EXPECT_EQ(readFile(path("big.txt")), expected);
