@@ -96,6 +96,8 @@ PtySession::PtySession(const SessionOptions& options)
 
 PtySession::~PtySession() {
     if (!hasExited) {
+        // The program leads a process group of its own: whatever it started goes with it.
+        kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
