@@ -6,7 +6,9 @@ namespace {
 
 constexpr uint8_t blank = ' ';
 
-bool cellInPage(std::size_t offset) { return offset + 1 < screenPageBytes; }
+bool cellInPage(std::size_t offset) {
+    return offset + 1 < screenPageBytes;
+}
 
 std::size_t cellOffset(const Console& console, int x, int y) {
     return (static_cast<std::size_t>(y) * (console.columns & 0xFF) + x) * 2;
@@ -22,7 +24,8 @@ void putCell(Console& console, int x, int y, ScreenCell cell) {
 
 void fillRows(Console& console, int top, int bottom, ScreenCell cell) {
     for (int y = top; y <= bottom; ++y)
-        for (int x = console.window.left; x <= console.window.right; ++x) putCell(console, x, y, cell);
+        for (int x = console.window.left; x <= console.window.right; ++x)
+            putCell(console, x, y, cell);
 }
 
 void scrollUp(Console& console) {
@@ -59,11 +62,13 @@ Console::Console() {
 }
 
 uint8_t* activePage(Console& console) {
-    return console.videoMode == monochromeMode ? console.monoPage.data() : console.colourPage.data();
+    return console.videoMode == monochromeMode ? console.monoPage.data()
+                                               : console.colourPage.data();
 }
 
 const uint8_t* activePage(const Console& console) {
-    return console.videoMode == monochromeMode ? console.monoPage.data() : console.colourPage.data();
+    return console.videoMode == monochromeMode ? console.monoPage.data()
+                                               : console.colourPage.data();
 }
 
 ScreenCell cellAt(const Console& console, int x, int y) {
@@ -122,8 +127,12 @@ void gotoXY(Console& console, int column, int row) {
     console.cursorY = static_cast<uint8_t>(y);
 }
 
-int whereX(const Console& console) { return console.cursorX - console.window.left + 1; }
-int whereY(const Console& console) { return console.cursorY - console.window.top + 1; }
+int whereX(const Console& console) {
+    return console.cursorX - console.window.left + 1;
+}
+int whereY(const Console& console) {
+    return console.cursorY - console.window.top + 1;
+}
 
 void writeText(Console& console, std::string_view text) {
     if (!console.screenCleared) console.teletypeOutput += text;
@@ -147,9 +156,13 @@ void setCursorType(Console& console, uint8_t startLine, uint8_t endLine) {
     console.cursorEnd = endLine;
 }
 
-uint8_t getVideoMode(const Console& console) { return console.videoMode; }
+uint8_t getVideoMode(const Console& console) {
+    return console.videoMode;
+}
 
-bool cursorHidden(const Console& console) { return (console.cursorStart & 0x20) != 0; }
+bool cursorHidden(const Console& console) {
+    return (console.cursorStart & 0x20) != 0;
+}
 
 void hideCursor(Console& console) {
     // The end line is not significant; it is passed on as it stands.

@@ -36,8 +36,8 @@ struct Console {
     uint8_t videoMode = 3;                              // BIOS data 0x40:0x49
     uint16_t columns = screenColumns;                   // BIOS data 0x40:0x4A
     WindowRect window;
-    uint8_t cursorX = 0;  // absolute screen column, 0-based
-    uint8_t cursorY = 0;  // absolute screen row, 0-based
+    uint8_t cursorX = 0;      // absolute screen column, 0-based
+    uint8_t cursorY = 0;      // absolute screen row, 0-based
     uint8_t cursorStart = 6;  // bit 5 set: the cursor is hidden
     uint8_t cursorEnd = 7;
     uint8_t textAttr = 0x07;

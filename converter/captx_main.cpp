@@ -1,6 +1,6 @@
 #include "common/platform.h"
-#include "terminal/tty_terminal.h"
 #include "converter/converter.h"
+#include "terminal/tty_terminal.h"
 
 int main(int argc, char** argv) {
     Console console;

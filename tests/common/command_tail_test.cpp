@@ -12,7 +12,10 @@ TEST(CommandTail, SplitsAtEveryCharacterUpToBlank) {
         {"ibm.dmp ibm", {"ibm.dmp", "ibm"}},
         {"  ibm.dmp \t  ibm  ", {"ibm.dmp", "ibm"}},
         {"\"my file\" ibm", {"\"my", "file\"", "ibm"}},
-        {"a\x01" "b\x1f" "c", {"a", "b", "c"}},
+        {"a\x01"
+         "b\x1f"
+         "c",
+         {"a", "b", "c"}},
         {"IBM.DMP Ibm", {"IBM.DMP", "Ibm"}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitCommandTail(c.tail), c.params) << c.tail;

@@ -34,7 +34,7 @@ TEST(Console, WritingWrapsAtTheWindowEdgeAndScrollsAtTheBottom) {
     EXPECT_EQ(whereY(console), 12);
     EXPECT_EQ(rowText(console, 18, 11, 1), "z");
     EXPECT_EQ(cellAt(console, 10, 18), (ScreenCell{' ', 0x70}));
-    EXPECT_EQ(cellAt(console, 9, 18), (ScreenCell{' ', 0x07}));   // outside: untouched
+    EXPECT_EQ(cellAt(console, 9, 18), (ScreenCell{' ', 0x07}));  // outside: untouched
     EXPECT_EQ(cellAt(console, 69, 18), (ScreenCell{' ', 0x07}));
     EXPECT_EQ(rowText(console, 7, 11, 59), std::string(59, ' '));  // row above the window
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/built_programs.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
 
 class ConverterTest : public ::testing::Test {

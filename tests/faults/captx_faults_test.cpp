@@ -19,8 +19,8 @@
 #include "terminal/tty_terminal.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/support/built_programs.h"
 #include "tests/faults/signal_at_fsync.h"
+#include "tests/support/built_programs.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "textwin/screen_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "textwin/screen_memory.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "textwin/window_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "common/run_error.h"
 #include "tests/support/console_checks.h"
 #include "tests/support/memory_failure.h"
-#include "textwin/window_stack.h"
 
 namespace {
 
