@@ -84,10 +84,8 @@ TEST_F(CaptxProgram, NamesAreCutToTwelveCharactersButLineOneKeepsTheTarget) {
 // As the capture came, and with Unix line ends (as a copy edited here would have): the same plot
 // file byte for byte.
 TEST_F(CaptxProgram, TheSampleCapture) {
-    std::string capture = ::readFile(examples() / "ETR97.DMP");
-    std::ifstream expected(std::filesystem::path(__FILE__).parent_path() / "ETR97.STK",
-                           std::ios::binary);
-    const std::string plot(std::istreambuf_iterator<char>(expected), {});
+    std::string capture = readExample("ETR97.DMP");
+    const std::string plot = readTestFixture("converter/ETR97.STK");
     for (bool unixText : {false, true}) {
         SCOPED_TRACE(unixText ? "Unix text" : "DOS text");
         if (unixText)

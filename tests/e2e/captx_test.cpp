@@ -66,7 +66,7 @@ std::string padded(std::string_view text, std::size_t width = 80) {
 
 TEST(CaptxOnTerminal, ShowsTheProgressScreen) {
     ScratchDirectory dir;
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     PtySession session(captx(dir, {"ETR97.DMP", "etr"}));
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 0);
@@ -141,7 +141,7 @@ TEST(CaptxOnTerminal, UsageTextScrollsLikeAnyOutput) {
 // holds open): the program ends with 128 + signal, an old plot file stays as it was, nothing new
 // is left behind, and the terminal is given back.
 TEST(CaptxOnTerminal, StopSignalEndsTheConversionCleanly) {
-    const std::string capture = readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP");
+    const std::string capture = readExample("ETR97.DMP");
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         ScratchDirectory dir;
         ASSERT_EQ(mkfifo(dir.file("slow.dmp").c_str(), 0600), 0);
@@ -172,7 +172,7 @@ TEST(CaptxOnTerminal, StopSignalEndsTheConversionCleanly) {
 // terminal and without writing over the screen.
 TEST(CaptxOnTerminal, InTheBackgroundConvertsWithoutTheTerminal) {
     ScratchDirectory dir;
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     SessionOptions options =
         captx(dir, {"--norc", "--noprofile", "-c",
                     "set -m; \"$0\" ETR97.DMP etr & wait $!; echo \"status $?\"",
