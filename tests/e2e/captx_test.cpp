@@ -88,18 +88,29 @@ TEST(CaptxOnTerminal, ShowsTheProgressScreen) {
     EXPECT_TRUE(dir.exists("etr.STK"));
 }
 
+// On the screen only, status 2; a plot file that exists is kept, else the header is written.
 TEST(CaptxOnTerminal, MissingCaptureSaysFileNotFound) {
-    ScratchDirectory dir;
-    PtySession session(captx(dir, {"nothere.dmp", "xyz"}));
-    ASSERT_TRUE(session.waitForExit());
-    EXPECT_EQ(session.exitCode(), 0);
-    const EmulatedTerminal& screen = session.screen();
-    EXPECT_EQ(screen.rowText(6),
-              padded("         to Varnock Tickers Workbench data format.File not found."));
-    EXPECT_EQ(screen.rowText(8), padded("         Sorting..... "));  // no busy mark without rows
-    EXPECT_EQ(screen.rowText(10), padded("         Done!"));
-    expectTerminalGivenBack(session);
-    EXPECT_EQ(dir.read("xyz.STK"), "xyz\r\nHILOCLOS\r\n \r\n \r\n \r\n");
+    for (bool plotFileThere : {false, true}) {
+        SCOPED_TRACE(plotFileThere ? "a plot file there" : "no plot file");
+        ScratchDirectory dir;
+        if (plotFileThere) dir.write("xyz.STK", "a good plot file\r\n");
+        SessionOptions options = captx(dir, {"nothere.dmp", "xyz"});
+        options.standardErrorToPipe = true;
+        PtySession session(options);
+        ASSERT_TRUE(session.waitForExit());
+        EXPECT_EQ(session.exitCode(), 2);
+        EXPECT_EQ(session.standardError(), "");
+        const EmulatedTerminal& screen = session.screen();
+        EXPECT_EQ(screen.rowText(6),
+                  padded("         to Varnock Tickers Workbench data format.File not found."));
+        // No busy mark without rows.
+        EXPECT_EQ(screen.rowText(8), padded("         Sorting..... "));
+        EXPECT_EQ(screen.rowText(10), padded("         Done!"));
+        expectTerminalGivenBack(session);
+        EXPECT_EQ(dir.read("xyz.STK"),
+                  plotFileThere ? "a good plot file\r\n" : "xyz\r\nHILOCLOS\r\n \r\n \r\n \r\n");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"xyz.STK"});
+    }
 }
 
 TEST(CaptxOnTerminal, WrongParameterCountWritesTheUsageAtTheCursor) {
