@@ -87,9 +87,9 @@ TEST_F(CaseBlindName, APathKeepsItsFormAndASymbolicLinkIsAName) {
 TEST_F(CaseBlindName, AFolderThatCannotBeListedLeavesTheName) {
     make({"sub/", "sub/KONPHIG.SYS"});
     ASSERT_EQ(::chmod(scratch.file("sub").c_str(), 0300), 0);
-    if (std::filesystem::directory_iterator(scratch.file("sub")) !=
-        std::filesystem::directory_iterator())
-        GTEST_SKIP() << "the superuser lists a folder without read permission";
+    std::error_code error;
+    std::filesystem::directory_iterator listing(scratch.file("sub"), error);
+    if (!error) GTEST_SKIP() << "the superuser lists a folder without read permission";
     EXPECT_EQ(caseBlindName(scratch.file("sub/konphig.sys")), scratch.file("sub/konphig.sys"));
 }
 
