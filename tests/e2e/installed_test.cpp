@@ -1,6 +1,7 @@
 // vtwcfg as `cmake --install` lays it out, in a prefix of its own: it finds its help file in
 // share/vtw beside its bin folder, with PATH naming neither, however it was started.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -27,6 +28,9 @@ void installInto(const std::string& prefix) {
 }  // namespace
 
 TEST(InstalledVtwcfg, FindsItsHelpInShareVtwBesideItsBin) {
+    if (::access(BUILD_FOLDER, W_OK) != 0)
+        GTEST_SKIP() << "cmake --install writes its list of files into the build folder, which "
+                        "this user may not write";
     ScratchDirectory scratch;
     const std::string prefix = scratch.file("prefix");
     ASSERT_NO_FATAL_FAILURE(installInto(prefix));
