@@ -206,7 +206,9 @@ int main(int argc, char** argv) {
         runOnce(directory, converter);
         ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
     }
-    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK");
+    std::error_code noPlotFile;  // a failed run wrote none; that is reported below
+    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK", noPlotFile);
+    if (noPlotFile) plotBytes = 0;
     Series example{{captx, "example.dmp", "example"}, "example.STK", {}};
     for (int i = 0; i < exampleRuns; ++i) runOnce(directory, example);
     std::filesystem::remove_all(directory);
