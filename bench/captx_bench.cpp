@@ -8,7 +8,8 @@
 //
 // CAPTX runs as a batch job would: in a session of its own, with no terminal. Exit status 1
 // when CAPTX takes more than 4 times the durable copy's time (the median of paired runs) or
-// more than 1.5 times the capture's size in memory.
+// more than 1.5 times the capture's size in memory (a busy machine can miss these), 2 when a run
+// failed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -205,7 +206,9 @@ int main(int argc, char** argv) {
         runOnce(directory, converter);
         ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
     }
-    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK");
+    std::error_code noPlotFile;  // a failed run wrote none; that is reported below
+    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK", noPlotFile);
+    if (noPlotFile) plotBytes = 0;
     Series example{{captx, "example.dmp", "example"}, "example.STK", {}};
     for (int i = 0; i < exampleRuns; ++i) runOnce(directory, example);
     std::filesystem::remove_all(directory);
@@ -223,8 +226,12 @@ int main(int argc, char** argv) {
     std::printf("peak memory  %.1f MB, %.2f x the capture (at most %.1f)\n",
                 peakOf(converter) / 1024.0, memory, memoryLimit);
     report("example", example);
-    bool met = allSucceeded(converter) && allSucceeded(cp) && allSucceeded(durable) &&
-               allSucceeded(example) && ratio <= timeLimit && memory <= memoryLimit;
+    if (!allSucceeded(converter) || !allSucceeded(cp) || !allSucceeded(durable) ||
+        !allSucceeded(example)) {
+        std::printf("A RUN FAILED\n");
+        return 2;
+    }
+    bool met = ratio <= timeLimit && memory <= memoryLimit;
     std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/dos_name.h"
 #include "common/file_identity.h"
 #include "common/run_error.h"
 
@@ -85,7 +86,7 @@ DosTextReader::~DosTextReader() {
 int openDosText(DosTextReader& reader, const std::string& name, std::string place) {
     resetReader(reader);
     reader.place = std::move(place);
-    int fd = openWaiting(name, O_RDONLY);
+    int fd = openWaiting(caseBlindName(name), O_RDONLY);
     if (fd < 0) return dosErrorFromErrno(errno, fileNotFound);
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -414,7 +415,7 @@ void createDosText(DosTextWriter& writer, const std::string& name, std::string p
     writer.written = writer.handedToDisk = 0;
     writer.buffer.resize(dosTextBufferSize);
     endIfStopped();
-    findTarget(writer, name);
+    findTarget(writer, caseBlindName(name));
 
     struct stat st;
     if (::stat(writer.target.c_str(), &st) != 0) {

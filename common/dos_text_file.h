@@ -34,6 +34,7 @@ struct DosTextReader {
 };
 
 // Opens a file for reading; returns 0 or the DOS error number. A directory cannot be opened.
+// Here and in createDosText the name is looked up as DOS did, blind to case (caseBlindName).
 int openDosText(DosTextReader& reader, const std::string& name, std::string place);
 // Reads from bytes in memory instead of a file.
 void openDosTextBytes(DosTextReader& reader, std::string_view bytes);

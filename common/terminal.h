@@ -15,6 +15,8 @@ class Terminal {
     virtual void showWhenDue(const Console& console) = 0;
     // Shows the console, then waits for one key press (no time-out).
     virtual KeyEvent readKey(Console& console) = 0;
+    // False where no one sees the screen: what the user must learn then goes to standard error.
+    virtual bool seen() const { return true; }
 };
 
 // Where there is no terminal at all (a cron job, CI): nothing is shown and no key comes.
@@ -23,4 +25,5 @@ class NoTerminal : public Terminal {
     void show(const Console&) override {}
     void showWhenDue(const Console&) override {}
     KeyEvent readKey(Console& console) override;
+    bool seen() const override { return false; }
 };

@@ -128,13 +128,13 @@ void readCaptureLines(RowTable& table, DosTextReader& reader) {
     }
 }
 
-void readCapture(RowTable& table, Console& console, std::string_view sourceName) {
+bool readCapture(RowTable& table, Console& console, std::string_view sourceName) {
     table = RowTable{};
     std::string name = dosFileName(sourceName);
     DosTextReader reader;
     if (openDosText(reader, name, "readCapture " + name) != 0) {
         showFileNotFound(console);
-        return;
+        return false;
     }
     try {
         // Room for the rows of a usual capture (48 bytes a line or more) taken at once, so that
@@ -150,4 +150,5 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         stopWithRunError(heapOverflow, reader.place);
     }
     closeDosText(reader);
+    return true;
 }

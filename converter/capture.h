@@ -42,8 +42,8 @@ bool isDataLine(std::string_view line);
 // on an empty table it adds nothing.
 void buildRow(RowTable& table, std::string_view line);
 // Empties the table and fills it from the capture file (the name is cut to 12 characters). A
-// capture that cannot be opened writes "File not found." at the console's cursor and leaves
-// the table empty; a failed read stops the program with the run-time error report.
-void readCapture(RowTable& table, Console& console, std::string_view sourceName);
+// capture that cannot be opened writes "File not found." at the console's cursor, leaves the
+// table empty and gives false; a failed read stops the program with the run-time error report.
+bool readCapture(RowTable& table, Console& console, std::string_view sourceName);
 // The rows of every data line of an open capture (a file, or bytes in memory), added to the table.
 void readCaptureLines(RowTable& table, DosTextReader& reader);

@@ -1,5 +1,6 @@
 #include "converter/converter.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ constexpr std::string_view usageLines[] = {
 
 constexpr std::string_view plotExtension = ".STK";
 
+// Without a terminal, a script or cron job learns of the missing capture here.
+void reportMissingCapture(const std::string& sourceName) {
+    std::fputs(("CAPTX: " + sourceName + ": File not found.\n").c_str(), stderr);
+}
+
 void showUsage(Console& console, Terminal& terminal) {
     // Below whatever the terminal shows; nothing is cleared.
     for (std::string_view line : usageLines) {
@@ -60,14 +66,18 @@ void runConverter(Console& console, Terminal& terminal, std::string_view command
 
     showConversionStart(console, state.sourceName);
     terminal.show(console);
-    readCapture(state.table, console, state.sourceName);  // "File not found." goes on row 6
+    // "File not found." goes on row 6.
+    bool captureRead = readCapture(state.table, console, state.sourceName);
+    if (!captureRead && !terminal.seen()) reportMissingCapture(state.sourceName);
     terminal.show(console);
     showSorting(console);
     terminal.show(console);
     orderRows(state.table, console, terminal);
     terminal.show(console);
-    writePlotFile(state, state.targetName);
+    // A mistyped capture name must not destroy a good plot file, nor pass for success: a plot
+    // file that exists is kept as it is, and the status is DOS's "file not found".
+    if (captureRead || !plotFileExists(state.targetName)) writePlotFile(state, state.targetName);
     showDone(console);
     terminal.show(console);
-    endProgram(0);
+    endProgram(captureRead ? 0 : fileNotFound);
 }

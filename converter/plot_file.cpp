@@ -1,8 +1,10 @@
 #include "converter/plot_file.h"
 
+#include <filesystem>
 #include <string>
 
 #include "common/command_tail.h"
+#include "common/dos_name.h"
 #include "common/dos_text_file.h"
 
 namespace {
@@ -21,4 +23,12 @@ void writePlotFile(const ConverterState& state, std::string_view name) {
     for (std::size_t i = 0; i < rowCount(state.table); ++i)
         writeDosLine(writer, rowAt(state.table, i));
     closeDosText(writer);
+}
+
+bool plotFileExists(std::string_view name) {
+    std::error_code error;
+    auto type = std::filesystem::symlink_status(caseBlindName(dosFileName(name)), error).type();
+    // A name that cannot be looked at is left to the save, which reports it.
+    return type != std::filesystem::file_type::not_found &&
+           type != std::filesystem::file_type::none;
 }

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "common/dos_name.h"
 #include "common/dos_text_file.h"
 #include "common/run_error.h"
 #include "setup/keys.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr std::string_view helpTitle = " Help Screen ";
 constexpr char helpFileName[] = "vtwcfg.hlp";
+// Where an installation keeps the help file, beside its `bin` folder.
+constexpr char relativeDataFolder[] = "share/vtw";
 constexpr std::string_view settingsSectionKey = "NC1";
 constexpr std::string_view colourSectionKey = "NC2";
 constexpr std::size_t sectionKeyLength = 8;
@@ -28,7 +32,7 @@ constexpr uint8_t blankCode = ' ';
 // would wait for ever.
 bool isHelpFile(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(caseBlindName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string pathInDirectory(std::string_view dir) {
@@ -60,21 +64,36 @@ void writeSections(Console& console, const std::string& path, std::string_view k
 
 // An empty entry stands for the root directory. Every path is used whole, however long: cut to
 // the 79 characters that DOS held, it would name another file.
-std::vector<std::string> helpFileCandidates(const char* pathVariable) {
+std::vector<std::string> helpFileCandidates(const char* pathVariable,
+                                            std::span<const std::string> dataFolders) {
     std::vector<std::string> candidates{helpFileName};
-    if (!pathVariable || !*pathVariable) return candidates;
-    std::string_view dirs = pathVariable;
-    for (;;) {
-        auto colon = dirs.find(':');
-        candidates.push_back(pathInDirectory(dirs.substr(0, colon)));
-        if (colon == std::string_view::npos) return candidates;
-        dirs.remove_prefix(colon + 1);
+    if (pathVariable && *pathVariable) {
+        std::string_view dirs = pathVariable;
+        for (;;) {
+            auto colon = dirs.find(':');
+            candidates.push_back(pathInDirectory(dirs.substr(0, colon)));
+            if (colon == std::string_view::npos) break;
+            dirs.remove_prefix(colon + 1);
+        }
     }
+    for (const std::string& folder : dataFolders) candidates.push_back(pathInDirectory(folder));
+    return candidates;
 }
 
-std::optional<std::string> findHelpFile() {
-    for (auto& candidate : helpFileCandidates(std::getenv("PATH")))
-        if (isHelpFile(candidate)) return std::move(candidate);
+std::vector<std::string> installedDataFolders(const std::string& programFile) {
+    std::vector<std::string> folders;
+    if (!programFile.empty()) {
+        std::filesystem::path prefix =
+            std::filesystem::path(programFile).parent_path().parent_path();
+        folders.push_back((prefix / relativeDataFolder).string());
+    }
+    folders.push_back(VTW_DATA_FOLDER);
+    return folders;
+}
+
+std::optional<std::string> findHelpFile(std::span<const std::string> candidates) {
+    for (const std::string& candidate : candidates)
+        if (isHelpFile(candidate)) return candidate;
     return std::nullopt;
 }
 
@@ -90,7 +109,9 @@ void showHelp(SetupState& setup) {
 
 void showHelpSection(SetupState& setup, std::string_view key) {
     key = key.substr(0, sectionKeyLength);
-    if (auto path = findHelpFile()) writeSections(setup.console, *path, key);
+    std::vector<std::string> candidates =
+        helpFileCandidates(std::getenv("PATH"), setup.helpDataFolders);
+    if (auto path = findHelpFile(candidates)) writeSections(setup.console, *path, key);
     readKeyEvent(setup, setup.currentKey);
     // An extended key that closed the window comes back as a blank, which no selection loop
     // acts on; its extended flag stays.

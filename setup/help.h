@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,14 @@
 void showHelp(SetupState& setup);
 void showHelpSection(SetupState& setup, std::string_view key);
 
-// Where the help file is looked for, in this order: the current directory, then each directory
-// of `pathVariable`, the value of PATH (none when it is missing or empty).
-std::vector<std::string> helpFileCandidates(const char* pathVariable);
-// The first candidate that is a regular file, or nothing.
-std::optional<std::string> findHelpFile();
+// Where the help file is looked for, in this order: the current directory, each directory of
+// `pathVariable`, the value of PATH (none when it is missing or empty), then `dataFolders`.
+std::vector<std::string> helpFileCandidates(const char* pathVariable,
+                                            std::span<const std::string> dataFolders = {});
+// The folders that an installation keeps its data in: share/vtw beside the `bin` folder that
+// holds `programFile` (so that a moved installation still finds its help), then the folder
+// configured at build time. Only the configured one where the program's file is not known.
+std::vector<std::string> installedDataFolders(const std::string& programFile);
+// The first candidate that is a regular file, its name looked up as DOS did (blind to case), or
+// nothing.
+std::optional<std::string> findHelpFile(std::span<const std::string> candidates);

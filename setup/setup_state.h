@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/terminal.h"
@@ -23,6 +24,8 @@ struct SetupState {
     uint8_t entryColumn = 1;         // where the text entry field writes next
     uint8_t entryRow = 1;
     WindowStack windows;
+    // Where the help file is looked for after PATH: the installation's data folders.
+    std::vector<std::string> helpDataFolders;
 
     SetupState(Console& c, Terminal& t) : console(c), terminal(t) {}
 };

@@ -57,16 +57,47 @@ TEST_F(CaptxProgram, ExtraBlanksDoNotChangeTheCount) {
               plotFile("out", {row("01 02 91", "12.0000", "11.0000", "12.0000", "   100")}));
 }
 
+// Without a terminal the missing capture is told on standard error; a script sees status 2.
 TEST_F(CaptxProgram, AMissingCaptureGivesTheHeaderAlone) {
     std::filesystem::create_directory(dir / "dir.dmp");
-    for (const char* capture : {"nothere.dmp", "dir.dmp"}) {
+    for (const char* capture : {"nothere.dmp", "dir.dmp", "thecapturefile.dmp"}) {
+        SCOPED_TRACE(capture);
         ProgramResult result = captx({capture, "xyz"});
-        EXPECT_EQ(result.exitStatus, 0) << capture;
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "CAPTX: " + std::string(capture).substr(0, 12) + ": File not found.\n");
         EXPECT_EQ(readFile("xyz.STK"),
                   std::string("\x78\x79\x7A\x0D\x0A\x48\x49\x4C\x4F\x43\x4C\x4F\x53\x0D\x0A"
-                              "\x20\x0D\x0A\x20\x0D\x0A\x20\x0D\x0A"))
-            << capture;
+                              "\x20\x0D\x0A\x20\x0D\x0A\x20\x0D\x0A"));
+        std::filesystem::remove(dir / "xyz.STK");
     }
+}
+
+// A mistyped capture name after a good conversion: the good plot file stays exactly as it was.
+TEST_F(CaptxProgram, AMistypedCaptureNameKeepsTheGoodPlotFile) {
+    writeFile("ETR97.DMP", readExample("ETR97.DMP"));
+    ASSERT_EQ(captx({"ETR97.DMP", "good"}).exitStatus, 0);
+    const std::string good = readFile("good.STK");
+    ASSERT_GT(good.size(), 24u);
+    ProgramResult result = captx({"ETR97.DPM", "good"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "CAPTX: ETR97.DPM: File not found.\n");
+    EXPECT_EQ(readFile("good.STK"), good);
+    EXPECT_EQ(files(), (std::set<std::string>{"ETR97.DMP", "good.STK"}));
+}
+
+// Files copied from a DOS disk: IBM.DMP is read for ibm.dmp, and IBM.STK is replaced by the new
+// plot file rather than joined by an ibm.STK beside it.
+TEST_F(CaptxProgram, NamesInCapitalsAreTheFilesMeant) {
+    writeFile("IBM.DMP", dosText({captureLine("01/02/91", "12", "11", "12", "   100")}));
+    writeFile("IBM.STK", "an older plot file\r\n");
+    ProgramResult result = captx({"ibm.dmp", "ibm"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile("IBM.STK"),
+              plotFile("ibm", {row("01 02 91", "12.0000", "11.0000", "12.0000", "   100")}));
+    EXPECT_EQ(files(), (std::set<std::string>{"IBM.DMP", "IBM.STK"}));
 }
 
 TEST_F(CaptxProgram, NamesAreCutToTwelveCharactersButLineOneKeepsTheTarget) {
@@ -84,10 +115,8 @@ TEST_F(CaptxProgram, NamesAreCutToTwelveCharactersButLineOneKeepsTheTarget) {
 // As the capture came, and with Unix line ends (as a copy edited here would have): the same plot
 // file byte for byte.
 TEST_F(CaptxProgram, TheSampleCapture) {
-    std::string capture = ::readFile(examples() / "ETR97.DMP");
-    std::ifstream expected(std::filesystem::path(__FILE__).parent_path() / "ETR97.STK",
-                           std::ios::binary);
-    const std::string plot(std::istreambuf_iterator<char>(expected), {});
+    std::string capture = readExample("ETR97.DMP");
+    const std::string plot = readTestFixture("converter/ETR97.STK");
     for (bool unixText : {false, true}) {
         SCOPED_TRACE(unixText ? "Unix text" : "DOS text");
         if (unixText)

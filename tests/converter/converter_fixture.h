@@ -33,8 +33,6 @@ class ConverterTest : public ::testing::Test {
     ProgramResult captx(const std::vector<std::string>& args) {
         return runWithoutTerminal(fromEnvironment("CAPTX"), args, dir.string());
     }
-    // The bundled examples.
-    static std::filesystem::path examples() { return fromEnvironment("EXAMPLES"); }
 
     ScratchWorkingDirectory scratch;
     std::filesystem::path dir = scratch.path;

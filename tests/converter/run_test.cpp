@@ -129,20 +129,30 @@ TEST_F(ConverterRun, TheProgressScreenStepByStep) {
                                             "       100"}));
 }
 
+// The screen as ever, status 2; a plot file that exists under the target's name (in any case of
+// its letters) stays exactly as it was, and only where there is none is the header written.
 TEST_F(ConverterRun, AMissingCaptureIsReportedBehindRowSix) {
     std::filesystem::create_directory(dir / "folder");
+    const std::string goodPlot = dosText({"good", "HILOCLOS", " ", " ", " ", "01 02 91  1 2 3 4"});
     struct Case {
         const char* tail;
         const char* shownName;
+        const char* plotFile;  // what stands there before, if anything
     } cases[] = {
-        {"thecapturefile.dmp xyz", "thecapturefi"},  // cut to 12: thecapturefi, which is missing
-        {"folder xyz", "folder"},                    // a directory is no capture
+        {"thecapturefile.dmp xyz", "thecapturefi", nullptr},  // cut to 12: thecapturefi, missing
+        {"folder xyz", "folder", nullptr},                    // a directory is no capture
+        {"ETR97.DPM good", "ETR97.DPM", "good.STK"},
+        {"ETR97.DPM good", "ETR97.DPM", "GOOD.STK"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        if (c.plotFile) writeFile(c.plotFile, goodPlot);
         Console console;
         console.cursorStart = 0x0D;  // whatever shape the cursor had at the start
         RecordingTerminal terminal;
-        EXPECT_EQ(run(console, terminal, c.tail).exitStatus, 0);
+        ProgramEnd end = run(console, terminal, c.tail);
+        EXPECT_EQ(end.exitStatus, 2);
+        EXPECT_EQ(end.report, "");
         EXPECT_EQ(rowText(console, 5), padded("         Converting " + std::string(c.shownName) +
                                               " from Dow Jones screen capture"));
         EXPECT_EQ(rowText(console, 6),
@@ -152,7 +162,14 @@ TEST_F(ConverterRun, AMissingCaptureIsReportedBehindRowSix) {
         EXPECT_TRUE(terminal.marks.empty());
         for (const auto& rows : terminal.screens) EXPECT_EQ(rows[2].substr(22, 1), " ");
         EXPECT_EQ(console.cursorStart, 6);
-        EXPECT_EQ(readFile("xyz.STK"), dosText({"xyz", "HILOCLOS", " ", " ", " "}));
+        if (c.plotFile) {
+            EXPECT_EQ(readFile(c.plotFile), goodPlot);
+            std::filesystem::remove(dir / c.plotFile);
+            EXPECT_EQ(files(), (std::set<std::string>{"folder"}));
+        } else {
+            EXPECT_EQ(readFile("xyz.STK"), dosText({"xyz", "HILOCLOS", " ", " ", " "}));
+            std::filesystem::remove(dir / "xyz.STK");
+        }
     }
 }
 

@@ -66,7 +66,7 @@ std::string padded(std::string_view text, std::size_t width = 80) {
 
 TEST(CaptxOnTerminal, ShowsTheProgressScreen) {
     ScratchDirectory dir;
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     PtySession session(captx(dir, {"ETR97.DMP", "etr"}));
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 0);
@@ -88,18 +88,29 @@ TEST(CaptxOnTerminal, ShowsTheProgressScreen) {
     EXPECT_TRUE(dir.exists("etr.STK"));
 }
 
+// On the screen only, status 2; a plot file that exists is kept, else the header is written.
 TEST(CaptxOnTerminal, MissingCaptureSaysFileNotFound) {
-    ScratchDirectory dir;
-    PtySession session(captx(dir, {"nothere.dmp", "xyz"}));
-    ASSERT_TRUE(session.waitForExit());
-    EXPECT_EQ(session.exitCode(), 0);
-    const EmulatedTerminal& screen = session.screen();
-    EXPECT_EQ(screen.rowText(6),
-              padded("         to Varnock Tickers Workbench data format.File not found."));
-    EXPECT_EQ(screen.rowText(8), padded("         Sorting..... "));  // no busy mark without rows
-    EXPECT_EQ(screen.rowText(10), padded("         Done!"));
-    expectTerminalGivenBack(session);
-    EXPECT_EQ(dir.read("xyz.STK"), "xyz\r\nHILOCLOS\r\n \r\n \r\n \r\n");
+    for (bool plotFileThere : {false, true}) {
+        SCOPED_TRACE(plotFileThere ? "a plot file there" : "no plot file");
+        ScratchDirectory dir;
+        if (plotFileThere) dir.write("xyz.STK", "a good plot file\r\n");
+        SessionOptions options = captx(dir, {"nothere.dmp", "xyz"});
+        options.standardErrorToPipe = true;
+        PtySession session(options);
+        ASSERT_TRUE(session.waitForExit());
+        EXPECT_EQ(session.exitCode(), 2);
+        EXPECT_EQ(session.standardError(), "");
+        const EmulatedTerminal& screen = session.screen();
+        EXPECT_EQ(screen.rowText(6),
+                  padded("         to Varnock Tickers Workbench data format.File not found."));
+        // No busy mark without rows.
+        EXPECT_EQ(screen.rowText(8), padded("         Sorting..... "));
+        EXPECT_EQ(screen.rowText(10), padded("         Done!"));
+        expectTerminalGivenBack(session);
+        EXPECT_EQ(dir.read("xyz.STK"),
+                  plotFileThere ? "a good plot file\r\n" : "xyz\r\nHILOCLOS\r\n \r\n \r\n \r\n");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"xyz.STK"});
+    }
 }
 
 TEST(CaptxOnTerminal, WrongParameterCountWritesTheUsageAtTheCursor) {
@@ -141,7 +152,7 @@ TEST(CaptxOnTerminal, UsageTextScrollsLikeAnyOutput) {
 // holds open): the program ends with 128 + signal, an old plot file stays as it was, nothing new
 // is left behind, and the terminal is given back.
 TEST(CaptxOnTerminal, StopSignalEndsTheConversionCleanly) {
-    const std::string capture = readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP");
+    const std::string capture = readExample("ETR97.DMP");
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         ScratchDirectory dir;
         ASSERT_EQ(mkfifo(dir.file("slow.dmp").c_str(), 0600), 0);
@@ -172,7 +183,7 @@ TEST(CaptxOnTerminal, StopSignalEndsTheConversionCleanly) {
 // terminal and without writing over the screen.
 TEST(CaptxOnTerminal, InTheBackgroundConvertsWithoutTheTerminal) {
     ScratchDirectory dir;
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     SessionOptions options =
         captx(dir, {"--norc", "--noprofile", "-c",
                     "set -m; \"$0\" ETR97.DMP etr & wait $!; echo \"status $?\"",

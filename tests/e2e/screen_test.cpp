@@ -20,8 +20,8 @@ namespace {
 // is ended with it, also when a test fails: screen's server would outlive its front end.
 struct InScreen {
     InScreen(std::string_view screenrc, std::string locale) {
-        dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
-        dir.write("vtwcfg.hlp", readFile(fromEnvironment("EXAMPLES") + "/vtwcfg.hlp"));
+        dir.write("konphig.sys", readExample("konphig.sys"));
+        dir.write("vtwcfg.hlp", readExample("vtwcfg.hlp"));
         dir.write("screenrc", "startup_message off\nhardstatus off\n" + std::string(screenrc));
         ::mkdir(dir.file("sockets").c_str(), 0700);
         SessionOptions options;
@@ -78,7 +78,7 @@ TEST(InScreen, VtwcfgWithScreensKeys) {
     ASSERT_TRUE(screen.waitForText(20, 13, "Graphics Color........CUSTOM"));
     screen.send("\x1bOR");  // F3: quit without saving
     ASSERT_TRUE(screen.waitForExit());
-    EXPECT_EQ(in.dir.read("konphig.sys"), readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    EXPECT_EQ(in.dir.read("konphig.sys"), readExample("konphig.sys"));
 }
 
 // Where the frame or the arrows would take two columns, or cannot be shown at all, they come

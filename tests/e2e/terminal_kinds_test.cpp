@@ -11,7 +11,7 @@
 namespace {
 
 std::string examples(const char* name) {
-    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+    return readExample(name);
 }
 
 SessionOptions program(const char* name, const ScratchDirectory& dir,

@@ -132,7 +132,7 @@ class Tmux {
 TEST(InTmux, CaptxShowsTheProgressScreen) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     ScratchDirectory dir;
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     Tmux tmux(dir);
     ASSERT_TRUE(tmux.start(dir.path, {fromEnvironment("CAPTX"), "ETR97.DMP", "etr"}));
     ASSERT_EQ(tmux.waitForExit(), 0);
@@ -149,8 +149,8 @@ TEST(InTmux, CaptxShowsTheProgressScreen) {
 TEST(InTmux, VtwcfgWithTmuxsKeys) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     ScratchDirectory dir;
-    dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
-    dir.write("vtwcfg.hlp", readFile(fromEnvironment("EXAMPLES") + "/vtwcfg.hlp"));
+    dir.write("konphig.sys", readExample("konphig.sys"));
+    dir.write("vtwcfg.hlp", readExample("vtwcfg.hlp"));
     Tmux tmux(dir);
     ASSERT_TRUE(tmux.start(dir.path, {fromEnvironment("VTWCFG")}));
     ASSERT_TRUE(tmux.waitForRow(24, 1, "    F1 = Help                F3 = quit"));

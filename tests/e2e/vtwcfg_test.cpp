@@ -66,7 +66,7 @@ std::string wheel(bool up, int column, int row) {
 }
 
 std::string examples(const char* name) {
-    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+    return readExample(name);
 }
 
 // konphig.sys as lines, without their CR LF.
@@ -419,7 +419,28 @@ TEST(VtwcfgOnTerminal, UnixTextHelpFile) {
     ASSERT_TRUE(run.waitForExit());
 }
 
+// Files copied from a DOS disk, in capitals: konphig.sys is read and saved under its own name
+// (no second file beside it), and F1 shows VTWCFG.HLP.
+TEST(VtwcfgOnTerminal, FilesNamedInCapitals) {
+    Vtwcfg run;
+    std::filesystem::rename(run.dir.file("konphig.sys"), run.dir.file("KONPHIG.SYS"));
+    run.dir.write("VTWCFG.HLP", examples("vtwcfg.hlp"));
+    run.options.environment = {"PATH=" + run.dir.file("nowhere")};
+    run.startOnSettingsScreen();
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(11, 8, "THE SETTINGS SCREEN"));
+    run.press(enter);  // closes help and toggles the sounds
+    ASSERT_TRUE(run.waitForItemText(1, "Program Sounds........OFF"));
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    EXPECT_EQ(run.dir.names(), (std::vector<std::string>{"KONPHIG.SYS", "VTWCFG.HLP"}));
+    EXPECT_EQ(lines(run.dir.read("KONPHIG.SYS")).at(0), "OFF");
+}
+
 TEST(VtwcfgOnTerminal, HelpWindowStaysEmptyWithoutAHelpFile) {
+    if (std::filesystem::exists(INSTALLED_DATA_FOLDER "/vtwcfg.hlp"))
+        GTEST_SKIP() << "an installed help file in " INSTALLED_DATA_FOLDER " would be shown";
     Vtwcfg run;
     run.options.environment = {"PATH=" + run.dir.file("nowhere")};
     run.startOnSettingsScreen();

@@ -30,7 +30,7 @@ using Names = std::vector<std::string>;
 const std::string oldPlot = "the old plot file\r\n";
 
 std::string examples(const char* name) {
-    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+    return readExample(name);
 }
 
 // A directory with the example capture and an old plot file ETR.STK.

@@ -79,7 +79,7 @@ void expectSameFile(const Identity& before, const Identity& after, bool sameInod
 }
 
 std::string examples(const char* name) {
-    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
+    return readExample(name);
 }
 
 // The plot file that a conversion of the example into `target` writes where nothing fails.

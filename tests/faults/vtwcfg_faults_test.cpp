@@ -55,7 +55,7 @@ class VtwcfgFaults : public ::testing::Test {
         });
     }
 
-    const std::string settings = readFile(fromEnvironment("EXAMPLES") + "/konphig.sys");
+    const std::string settings = readExample("konphig.sys");
     // Program sounds switched from ON to OFF, then F5: a save that changes the file.
     const Keys changeAndSave{keys::enter, keys::f5};
     ScratchDirectory dir;

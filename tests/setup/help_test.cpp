@@ -47,11 +47,6 @@ Lines blankRows(int count) {
     return Lines(count, "");
 }
 
-// The bundled examples.
-std::filesystem::path examplesDir() {
-    return fromEnvironment("EXAMPLES");
-}
-
 class HelpTest : public SetupTest {
   protected:
     void SetUp() override {
@@ -188,7 +183,7 @@ TEST_F(HelpTest, WhatTheWindowShowsOfTheFile) {
 }
 
 TEST_F(HelpTest, TheBundledHelpFileFitsItsSectionsIntoTheWindow) {
-    std::filesystem::copy_file(examplesDir() / "vtwcfg.hlp", "vtwcfg.hlp");
+    writeFile("vtwcfg.hlp", readExample("vtwcfg.hlp"));
     std::string file = readFile("vtwcfg.hlp");
     for (auto [screen, key] : {std::pair{1, "NC1"}, std::pair{2, "NC2"}}) {
         SCOPED_TRACE(key);
@@ -224,6 +219,23 @@ TEST(HelpFileCandidates, CurrentDirectoryThenEachPathEntry) {
         EXPECT_EQ(helpFileCandidates(path), candidates) << (path ? path : "(no PATH)");
 }
 
+TEST(HelpFileCandidates, TheInstalledDataFoldersComeLast) {
+    const std::vector<std::string> folders = {"/opt/vtw/share/vtw", "/usr/share/vtw/"};
+    EXPECT_EQ(helpFileCandidates("a", folders),
+              (Lines{"vtwcfg.hlp", "a/vtwcfg.hlp", "/opt/vtw/share/vtw/vtwcfg.hlp",
+                     "/usr/share/vtw/vtwcfg.hlp"}));
+    EXPECT_EQ(helpFileCandidates(nullptr, folders),
+              (Lines{"vtwcfg.hlp", "/opt/vtw/share/vtw/vtwcfg.hlp", "/usr/share/vtw/vtwcfg.hlp"}));
+}
+
+// share/vtw beside the bin folder that holds the program, then the folder configured at build
+// time; without the program's file, that folder alone.
+TEST(HelpFileCandidates, InstalledDataFoldersFollowTheProgram) {
+    EXPECT_EQ(installedDataFolders("/opt/vtw/bin/vtwcfg"),
+              (Lines{"/opt/vtw/share/vtw", INSTALLED_DATA_FOLDER}));
+    EXPECT_EQ(installedDataFolders(""), Lines{INSTALLED_DATA_FOLDER});
+}
+
 TEST_F(HelpTest, TheFirstRegularFileIsTaken) {
     namespace fs = std::filesystem;
     const std::string one = (dir / "one").string(), two = (dir / "two").string();
@@ -247,8 +259,7 @@ TEST_F(HelpTest, TheFirstRegularFileIsTaken) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         for (const auto& file : test.files) writeFile(file, "NC1\r\n");
-        ::setenv("PATH", test.path.c_str(), 1);
-        EXPECT_EQ(findHelpFile(), test.found);
+        EXPECT_EQ(findHelpFile(helpFileCandidates(test.path.c_str())), test.found);
         for (const auto& file : test.files) fs::remove(file);
     }
 
@@ -259,8 +270,38 @@ TEST_F(HelpTest, TheFirstRegularFileIsTaken) {
     ASSERT_EQ(::mkfifo((one + "/vtwcfg.hlp").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", three + "/vtwcfg.hlp");
     writeFile("two/vtwcfg.hlp", "NC1\r\n");
-    ::setenv("PATH", (one + ":" + three + ":" + two).c_str(), 1);
-    EXPECT_EQ(findHelpFile(), two + "/vtwcfg.hlp");
+    EXPECT_EQ(findHelpFile(helpFileCandidates((one + ":" + three + ":" + two).c_str())),
+              two + "/vtwcfg.hlp");
+}
+
+// A help file copied from a DOS disk, in capitals, is found wherever the search looks; the
+// folders of PATH are taken as written.
+TEST_F(HelpTest, AHelpFileInCapitalsIsFound) {
+    namespace fs = std::filesystem;
+    const std::string upper = (dir / "UPPER").string(), data = (dir / "data").string();
+    fs::create_directories(upper);
+    fs::create_directories(data);
+    writeFile("UPPER/VTWCFG.HLP", "NC1\r\n");
+    writeFile("data/Vtwcfg.Hlp", "NC1\r\n");
+    const std::string folders[] = {data};
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"along PATH", upper, upper + "/vtwcfg.hlp"},
+        {"a PATH folder in another case is not searched", (dir / "upper").string(),
+         data + "/vtwcfg.hlp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findHelpFile(helpFileCandidates(c.path.c_str(), folders)), c.found);
+    }
+    writeFile("VTWCFG.HLP", dosText(Lines{"NC1"} + section("capitals")));
+    EXPECT_EQ(findHelpFile(helpFileCandidates(upper.c_str(), folders)), "vtwcfg.hlp");
+    paintScreen();
+    runHelp(1, keys::enter);
+    EXPECT_EQ(shownRows(), scrolledSection("capitals"));
 }
 
 TEST_F(HelpTest, AHelpFileFoundAlongPathIsShownUnderItsWholePath) {
