@@ -1,20 +1,12 @@
-#include <cstdio>
-
 #include "common/platform.h"
 #include "setup/program.h"
 #include "terminal/tty_terminal.h"
 
-namespace {
-constexpr char needsFullScreen[] =
-    "vtwcfg: needs a full-screen terminal that can place the cursor (check TERM).\n";
-}  // namespace
-
-int main() {
+int main(int argc, char** argv) {
+    if (auto answered = answerStandardOption(argc, argv, setupProgram())) return *answered;
+    NoTerminalReason why{};
+    auto tty = openTtyTerminal(ScreenUse::fullScreen, &why);
+    if (!tty) return refuseWithoutTerminal(why);
     Console console;
-    auto tty = openTtyTerminal(ScreenUse::fullScreen);
-    if (!tty) {
-        std::fputs(needsFullScreen, stderr);
-        return 1;
-    }
     return runProgram([&] { runSetup(console, *tty); }, [&] { tty.reset(); });
 }

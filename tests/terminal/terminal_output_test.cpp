@@ -204,11 +204,12 @@ TEST(TerminalOutput, LineDrawingGlyphSet) {
     }
 }
 
-// What each terminal is sent for cursor shape, bright colours and the mouse.
+// What each terminal is sent for the cursor style question, bright colours, the mouse and
+// bracketed paste. No cursor shape is set before the terminal has answered the question.
 TEST(TerminalOutput, CodesOfEveryTerminal) {
     struct Case {
         const char* term;
-        bool shape;       // its cursor shape can be set
+        bool shape;       // its cursor style is asked
         bool boldBright;  // bold stands for a bright foreground
         bool mouse;
     };
@@ -218,24 +219,27 @@ TEST(TerminalOutput, CodesOfEveryTerminal) {
         {"tmux-256color", true, false, true},
         {"screen", false, true, true},
         {"linux", false, true, false},
-        {"vt220", false, true, false},
+        {"vt220", true, true, false},
         {"no-such-terminal", true, false, true},
     };
     for (const Case& c : cases) {
         TermNamed named(c.term);
         TerminalCodes codes = terminalCodes(c.term, false);
-        EXPECT_EQ(codes.underlineCursor.empty(), !c.shape) << c.term;
-        EXPECT_EQ(codes.resetCursorShape, c.shape ? "\x1b[0 q" : "") << c.term;
+        EXPECT_EQ(codes.cursorStyleRequest, c.shape ? "\x1bP$q q\x1b\\" : "") << c.term;
+        EXPECT_EQ(codes.underlineCursor, "") << c.term;
+        EXPECT_EQ(codes.userCursorShape, "") << c.term;
         EXPECT_EQ(codes.colours[0x1E].find("\x1b[1m") != std::string::npos, c.boldBright) << c.term;
         if (!c.boldBright) {
             EXPECT_NE(codes.colours[0x1E].find("93m"), std::string::npos) << c.term;
         }
         EXPECT_EQ(codes.reportsMouse, c.mouse) << c.term;
-        EXPECT_EQ(codes.enterFullScreen.find("\x1b[?1000h\x1b[?1006h") != std::string::npos,
-                  c.mouse)
+        EXPECT_EQ(
+            codes.enterFullScreen.find("\x1b[?1000h\x1b[?1006h\x1b[?2004h") != std::string::npos,
+            c.mouse)
             << c.term;
-        EXPECT_EQ(codes.leaveFullScreen.find("\x1b[?1006l\x1b[?1000l") != std::string::npos,
-                  c.mouse)
+        EXPECT_EQ(
+            codes.leaveFullScreen.find("\x1b[?2004l\x1b[?1006l\x1b[?1000l") != std::string::npos,
+            c.mouse)
             << c.term;
     }
 }
@@ -283,14 +287,23 @@ TEST(TerminalOutput, CursorFollowsTheModelVisibleOrNot) {
     EXPECT_EQ(terminal.cursorRow(), 12);
     EXPECT_EQ(terminal.cursorColumn(), 30);
 
+    // Shown without a shape of its own until the terminal has said which style is in force.
+    terminal.write("\x1b[2 q");
     restoreCursor(console);
     gotoXY(console, 1, 25);
     terminal.write(present(codes, shadow, console));
     EXPECT_TRUE(terminal.cursorVisible);
-    EXPECT_TRUE(terminal.cursorBlinking);
-    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_FALSE(terminal.cursorBlinking);
+    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
     EXPECT_EQ(terminal.cursorRow(), 25);
     EXPECT_EQ(present(codes, shadow, console), "");
+    // Then as the PC's blinking underline.
+    useAnsweredCursorStyle(codes, "2");
+    EXPECT_EQ(codes.userCursorShape, "\x1b[2 q");
+    shadow.cursorVisible = -1;
+    terminal.write(present(codes, shadow, console));
+    EXPECT_TRUE(terminal.cursorBlinking);
+    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 }
 
 TEST(TerminalOutput, NormalScreenKeepsTheTerminalsOwnColours) {
