@@ -28,8 +28,9 @@ constexpr auto showInterval = std::chrono::milliseconds(33);
 
 // Shown on the full screen instead of a clipped one.
 std::string tooSmallNotice(int columns, int rows) {
-    return "The terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
-           "; vtwcfg needs " + std::to_string(screenColumns) + " x " + std::to_string(screenRows) +
+    return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           "; vtwcfg needs at least " + std::to_string(screenColumns) + "x" +
+           std::to_string(screenRows) +
            ". Make it larger, or press F3 or Ctrl-C to quit without saving.";
 }
 
