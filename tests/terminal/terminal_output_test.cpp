@@ -396,3 +396,60 @@ TEST(TerminalOutput, NoticeIsWrappedToTheTerminalWidth) {
         }
     }
 }
+
+// Without delayed wrap ("xenl"), no notice line fills the terminal's width: it would wrap the
+// cursor, and on the last row scroll the screen.
+TEST(TerminalOutput, NoticeLinesNeverFillAWidthThatWraps) {
+    const std::string notice =
+        "The terminal is 40x20; vtwcfg needs at least 80x25. Make it larger, or press F3 or "
+        "Ctrl-C to quit without saving.";
+    for (const char* term : {"ansi", "xterm-256color"}) {
+        TermNamed named(term);
+        TerminalCodes codes = terminalCodes(term, false);
+        TerminalShadow shadow;
+        shadow.columns = 40;
+        shadow.rows = 3;
+        std::string out;
+        presentNotice(codes, shadow, notice, out);
+        bool wraps = std::string_view(term) == "ansi";
+        std::size_t longest = 0;
+        for (const std::string& line : wrapWords(notice, wraps ? 39 : 40)) {
+            EXPECT_NE(out.find(line), std::string::npos) << term << ": " << line;
+            longest = std::max(longest, line.size());
+        }
+        // 40 where the terminal's width may be filled, as the line "least 80x25. ..." does.
+        if (wraps)
+            EXPECT_LT(longest, 40u) << term;
+        else
+            EXPECT_EQ(longest, 40u) << term;
+    }
+}
+
+// A terminal larger than the PC's screen shows the cells beyond it blank on black, with
+// background colour erase in one clear, without it written out, and never scrolled.
+TEST(TerminalOutput, CellsBeyondTheScreenAreBlankOnBlack) {
+    for (const char* term : {"xterm-256color", "screen", "ansi"}) {
+        SCOPED_TRACE(term);
+        TermNamed named(term);
+        TerminalCodes codes = terminalCodes(term, false);
+        Console console = busyConsole();
+        EmulatedTerminal terminal(30, 100);
+        terminal.write("\x1b[47m\x1b[2J\x1b[0m");  // a white terminal
+        TerminalShadow shadow;
+        shadow.columns = 100;
+        shadow.rows = 30;
+        std::string out;
+        clearFullScreen(codes, shadow, out);
+        presentScreen(codes, shadow, console, out);
+        terminal.write(out);
+        for (int row = 1; row <= 30; ++row)
+            for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+                // The last cell of a terminal that would scroll is left alone.
+                if (std::string_view(term) == "ansi" && row == 30 && column == 100) continue;
+                ASSERT_EQ(terminal.charAt(column, row), U' ') << column << "," << row;
+                ASSERT_EQ(terminal.attributeAt(column, row), 0x07) << column << "," << row;
+                ASSERT_FALSE(terminal.ownColoursAt(column, row)) << column << "," << row;
+            }
+        expectShows(terminal, console, term);
+    }
+}
