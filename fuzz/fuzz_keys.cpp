@@ -121,14 +121,19 @@ class CheckingTerminal : public ScriptedTerminal {
             FUZZ_CHECK(line.size() <= settingsLineLength);
         FUZZ_CHECK(s.settingsLines[3].size() <= editorNameMax);
         FUZZ_CHECK(s.entryColumn >= 1 && s.entryColumn <= lastEntryColumn);
-        // Only the help window is ever open, and it takes one key and is gone at the next.
+        // Only the help window is ever open, and it takes one key and is gone at the next; a
+        // pasted key it passes over.
         int open = openWindowCount(s.windows);
-        FUZZ_CHECK(open == 0 || (open == 1 && !helpWasOpen && console.window == helpInside));
+        FUZZ_CHECK(open == 0 ||
+                   (open == 1 && (!helpWasOpen || lastWasPasted) && console.window == helpInside));
         helpWasOpen = open == 1;
-        return ScriptedTerminal::readKey(console);
+        KeyEvent key = ScriptedTerminal::readKey(console);
+        lastWasPasted = key.pasted;
+        return key;
     }
     const SetupState* setup = nullptr;
     bool helpWasOpen = false;
+    bool lastWasPasted = false;
 };
 
 void runSettingsProgram(const Keys& keys) {
