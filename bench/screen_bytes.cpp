@@ -3,12 +3,13 @@
 // then acts on the selected item and redraws), and one Down. Every byte costs time on a slow
 // link: at 9600 baud about a millisecond.
 //
-//   screen_bytes [path to vtwcfg]
+//   screen_bytes [path to vtwcfg [columns rows]]
 //
-// vtwcfg runs in a pseudo-terminal of 80 x 25 with TERM=xterm-256color and a UTF-8 locale, on a
-// scratch copy of the example settings; the bench answers its cursor position request as a
-// terminal that draws box drawing characters one column wide would. A step ends when the program
-// has been quiet for a while.
+// vtwcfg runs in a pseudo-terminal of 80 x 25 (or the size given) with TERM=xterm-256color and a
+// UTF-8 locale, on a scratch copy of the example settings; the bench answers its cursor position
+// request as a terminal that draws box drawing characters one column wide would, and leaves its
+// cursor style question unanswered, as many terminals do. A step ends when the program has been
+// quiet for a while.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
     fs::copy_file(fs::path(EXAMPLES_FOLDER) / "vtwcfg.hlp", dir / "vtwcfg.hlp");
 
     winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
+    size.ws_col = static_cast<unsigned short>(argc > 3 ? std::atoi(argv[2]) : 80);
+    size.ws_row = static_cast<unsigned short>(argc > 3 ? std::atoi(argv[3]) : 25);
     int master = -1;
     pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) {

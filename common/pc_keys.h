@@ -44,13 +44,15 @@ enum class Mouse : uint8_t { none, click, doubleClick };
 
 // A key press: a character code, or, for a key without a character (function and cursor keys),
 // its scan code with `extended` set. A mouse click comes as code 0, not extended, with the
-// screen cell clicked (1-based): no key reader of the PC acts on it unless it asks.
+// screen cell clicked (1-based): no key reader of the PC acts on it unless it asks. A character
+// that came in a paste is marked as such: only the text entry field takes it.
 struct KeyEvent {
     uint8_t code = 0;
     bool extended = false;
     Mouse mouse = Mouse::none;
     uint8_t column = 0;
     uint8_t row = 0;
+    bool pasted = false;
 
     constexpr KeyEvent() = default;
     constexpr KeyEvent(uint8_t code, bool extended = false) : code(code), extended(extended) {}
@@ -62,6 +64,11 @@ constexpr KeyEvent plainKey(char c) {
 }
 constexpr KeyEvent scanKey(uint8_t scanCode) {
     return KeyEvent{scanCode, true};
+}
+constexpr KeyEvent pastedKey(uint8_t code) {
+    KeyEvent event{code, false};
+    event.pasted = true;
+    return event;
 }
 constexpr KeyEvent mouseClick(int column, int row, Mouse kind = Mouse::click) {
     KeyEvent event;

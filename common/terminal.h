@@ -19,11 +19,19 @@ class Terminal {
     virtual bool seen() const { return true; }
 };
 
-// Where there is no terminal at all (a cron job, CI): nothing is shown and no key comes.
+// Why a program has no terminal to show its screen on.
+enum class NoTerminalReason { noControllingTerminal, cannotPlaceCursor, inBackground };
+
+// Where there is no terminal at all (a cron job, CI): no key comes, and no screen is shown. What
+// a program writes at the cursor before it first clears the screen (CAPTX's usage text) is
+// printed on standard output, so that a script sees it.
 class NoTerminal : public Terminal {
   public:
-    void show(const Console&) override {}
+    void show(const Console& console) override;
     void showWhenDue(const Console&) override {}
     KeyEvent readKey(Console& console) override;
     bool seen() const override { return false; }
+
+  private:
+    std::size_t printed = 0;
 };

@@ -3,6 +3,7 @@
 #include "terminal/tty_terminal.h"
 
 int main(int argc, char** argv) {
+    if (auto answered = answerStandardOption(argc, argv, converterProgram())) return *answered;
     Console console;
     NoTerminal noTerminal;
     auto tty = openTtyTerminal(ScreenUse::normalScreen);

@@ -53,6 +53,12 @@ void showUsage(Console& console, Terminal& terminal) {
 
 }  // namespace
 
+ProgramDescription converterProgram() {
+    std::string usage;
+    for (std::string_view line : usageLines) usage += std::string(line) + "\n";
+    return {"CAPTX", usage};
+}
+
 void runConverter(Console& console, Terminal& terminal, std::string_view commandTail) {
     std::vector<std::string> params = splitCommandTail(commandTail);
     if (params.size() != 2) {

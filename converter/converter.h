@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/standard_options.h"
 #include "common/terminal.h"
 
 // The whole run for a DOS command tail; ends the program (ProgramEnd) with its exit status.
 void runConverter(Console& console, Terminal& terminal, std::string_view commandTail);
+// What CAPTX --help and --version answer; --help is the usage text.
+ProgramDescription converterProgram();

@@ -56,11 +56,14 @@ void addTerminalKeys(KeyDecoder& decoder) {
     };
 }
 
-// The keys, and the cursor report where one was due.
+// The keys, and the answers to the cursor position and style requests where they were due.
 struct Decoded {
     Keys keys;
     bool awaiting = false;
     int row = 0, column = 0;
+    bool awaitingStyle = false;
+    std::string style;
+    bool inPaste = false;
     bool operator==(const Decoded&) const = default;
 };
 
@@ -70,10 +73,17 @@ Decoded decodeInReads(const KeyDecoder& start, std::string_view bytes, std::size
     for (std::size_t i = 0; i < bytes.size(); i += readSize)
         decodeKeys(decoder, bytes.substr(i, readSize), out.keys);
     flushPendingKeys(decoder, out.keys);
-    FUZZ_CHECK(decoder.pending.empty());
+    // What a pause leaves waiting: the rest of a paste's closing bracket, or of the answer to
+    // the style request.
+    FUZZ_CHECK(decoder.pending.empty() || decoder.inPaste ||
+               (decoder.awaitingCursorStyle && decoder.pending.starts_with("\x1bP")));
     out.awaiting = decoder.awaitingCursorReport;
     out.row = decoder.reportedRow;
     out.column = decoder.reportedColumn;
+    out.awaitingStyle = decoder.awaitingCursorStyle;
+    out.style = decoder.reportedCursorStyle;
+    out.inPaste = decoder.inPaste;
+    FUZZ_CHECK(out.style.size() <= 2);
     return out;
 }
 
@@ -81,12 +91,16 @@ Keys decode(std::string_view bytes, uint8_t options) {
     KeyDecoder decoder;
     if (options & 0x80) addTerminalKeys(decoder);
     decoder.awaitingCursorReport = (options & 0x40) != 0;
+    decoder.awaitingCursorStyle = (options & 0x20) != 0;
     Decoded whole = decodeInReads(decoder, bytes, std::max<std::size_t>(bytes.size(), 1));
     FUZZ_CHECK(decodeInReads(decoder, bytes, (options & 0x0F) + 1) == whole);
     const Keys& keys = whole.keys;
     for (KeyEvent k : keys) {
         // A character key never delivers code 0: that byte meant "a scan code follows". A click
-        // is code 0, not extended, on a cell of the terminal.
+        // is code 0, not extended, on a cell of the terminal. A pasted key is a character, never
+        // a control code.
+        if (k.pasted)
+            FUZZ_CHECK(!k.extended && k.mouse == Mouse::none && k.code >= 32 && k.code != 127);
         if (k.mouse == Mouse::none)
             FUZZ_CHECK(k.extended || k.code != 0);
         else
@@ -107,14 +121,19 @@ class CheckingTerminal : public ScriptedTerminal {
             FUZZ_CHECK(line.size() <= settingsLineLength);
         FUZZ_CHECK(s.settingsLines[3].size() <= editorNameMax);
         FUZZ_CHECK(s.entryColumn >= 1 && s.entryColumn <= lastEntryColumn);
-        // Only the help window is ever open, and it takes one key and is gone at the next.
+        // Only the help window is ever open, and it takes one key and is gone at the next; a
+        // pasted key it passes over.
         int open = openWindowCount(s.windows);
-        FUZZ_CHECK(open == 0 || (open == 1 && !helpWasOpen && console.window == helpInside));
+        FUZZ_CHECK(open == 0 ||
+                   (open == 1 && (!helpWasOpen || lastWasPasted) && console.window == helpInside));
         helpWasOpen = open == 1;
-        return ScriptedTerminal::readKey(console);
+        KeyEvent key = ScriptedTerminal::readKey(console);
+        lastWasPasted = key.pasted;
+        return key;
     }
     const SetupState* setup = nullptr;
     bool helpWasOpen = false;
+    bool lastWasPasted = false;
 };
 
 void runSettingsProgram(const Keys& keys) {

@@ -61,15 +61,21 @@ void editWithPlainKey(SetupState& setup, std::string& text, std::size_t limit, u
 }  // namespace
 
 void readKeyEvent(SetupState& setup, KeyEvent& event) {
-    event = setup.terminal.readKey(setup.console);
+    // A paste means something only in the text entry field, which reads its keys itself.
+    do {
+        event = setup.terminal.readKey(setup.console);
+    } while (event.pasted);
 }
 
 std::optional<std::string> editTextField(SetupState& setup, int maxLen) {
     const std::size_t limit = std::min<std::size_t>(std::max(maxLen - 1, 0), maxEntryLength);
     std::string text;
     for (;;) {
-        readKeyEvent(setup, setup.currentKey);
+        setup.currentKey = setup.terminal.readKey(setup.console);
         const KeyEvent key = setup.currentKey;
+        // Pasted text goes in as typed, but its control codes never act (a line end would end
+        // the entry).
+        if (key.pasted && !isPrintable(key.code)) continue;
         if (!key.extended) {
             if (key.code == charCode::enter) {
                 pauseOneMillisecond();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/console.h"
+#include "common/standard_options.h"
 #include "common/terminal.h"
 #include "setup/setup_state.h"
 
@@ -9,3 +10,8 @@
 void runSetup(Console& console, Terminal& terminal);
 // The same on a given, fresh state, which a test can look into afterwards.
 void runSetup(SetupState& setup);
+
+// What vtwcfg --help and --version answer.
+ProgramDescription setupProgram();
+// Says in one line on standard error why the program cannot run there; the exit status, 1.
+int refuseWithoutTerminal(NoTerminalReason why);

@@ -11,7 +11,8 @@ constexpr int itemColumn = 20;
 constexpr int rowAboveItems = 10;
 
 // A click becomes what it stands for: a key of the key line, or, on an item, its selection
-// (done here, with the highlight taken away as a key would) and for a double click Enter.
+// (done here, with the highlight taken away as a key would) and for a double click Enter, with
+// the item highlighted as Enter leaves it.
 void takeClick(SetupState& setup, uint8_t& selected, std::span<const std::string> items) {
     KeyEvent& key = setup.currentKey;
     if (key.mouse == Mouse::none) return;
@@ -25,7 +26,9 @@ void takeClick(SetupState& setup, uint8_t& selected, std::span<const std::string
     if (column < 0 || column >= static_cast<int>(items[k - 1].size())) return;
     writeItem(setup.console, selected, items[selected - 1], itemAttr);
     selected = static_cast<uint8_t>(k);
-    if (key.mouse == Mouse::doubleClick) key = keys::enter;
+    if (key.mouse != Mouse::doubleClick) return;
+    writeItem(setup.console, selected, items[selected - 1], selectedAttr);
+    key = keys::enter;
 }
 
 void selectionStep(SetupState& setup, uint8_t& selected, std::span<const std::string> items) {

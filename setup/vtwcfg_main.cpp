@@ -1,23 +1,15 @@
-#include <cstdio>
-
 #include "common/platform.h"
 #include "common/program_file.h"
 #include "setup/help.h"
 #include "setup/program.h"
 #include "terminal/tty_terminal.h"
 
-namespace {
-constexpr char needsFullScreen[] =
-    "vtwcfg: needs a full-screen terminal that can place the cursor (check TERM).\n";
-}  // namespace
-
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    if (auto answered = answerStandardOption(argc, argv, setupProgram())) return *answered;
+    NoTerminalReason why{};
+    auto tty = openTtyTerminal(ScreenUse::fullScreen, &why);
+    if (!tty) return refuseWithoutTerminal(why);
     Console console;
-    auto tty = openTtyTerminal(ScreenUse::fullScreen);
-    if (!tty) {
-        std::fputs(needsFullScreen, stderr);
-        return 1;
-    }
     SetupState setup(console, *tty);
     setup.helpDataFolders = installedDataFolders(programFile(argv[0]));
     return runProgram([&] { runSetup(setup); }, [&] { tty.reset(); });

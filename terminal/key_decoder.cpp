@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -50,12 +51,17 @@ KeyEvent withModifiers(const PcKey& key, int modifier) {
 
 // The outcome of looking at the bytes at the front: how many belong to one key (0: not enough
 // bytes yet) and the key, if it means one.
+enum class Paste : uint8_t { none, starts, ends };
+
 struct Decoded {
     std::size_t used = 0;
     std::optional<KeyEvent> key;
     bool overlong = false;
     bool cursorReport = false;  // the answer to a cursor position request, in `report`
     int report[2] = {0, 0};     // row, column
+    bool styleAnswer = false;   // the answer to a cursor style request
+    std::string_view style{};   // its style; empty where the request was not understood
+    Paste paste = Paste::none;
 };
 
 Decoded key(std::size_t used, KeyEvent event) {
@@ -251,6 +257,16 @@ Decoded cursorReport(std::string_view parameters, std::size_t used) {
     return d;
 }
 
+// The brackets around a paste (bracketed paste mode).
+constexpr std::string_view pasteStart = "\x1b[200~";
+constexpr std::string_view pasteEnd = "\x1b[201~";
+
+Decoded pasteBracket(std::size_t used, Paste paste) {
+    Decoded d = dropped(used);
+    d.paste = paste;
+    return d;
+}
+
 // "ESC [" or "ESC O", then parameter bytes, intermediate bytes and one final byte. A byte that
 // cannot belong to the sequence ends it as unknown and starts the next key.
 Decoded controlSequence(const KeyDecoder& decoder, std::string_view s, bool final) {
@@ -274,7 +290,37 @@ Decoded controlSequence(const KeyDecoder& decoder, std::string_view s, bool fina
     if (parameters.starts_with('<') && (s[i] == 'M' || s[i] == 'm'))
         return sgrMouse(parameters, s[i], i + 1);
     if (decoder.awaitingCursorReport && s[i] == 'R') return cursorReport(parameters, i + 1);
+    if (s.substr(0, i + 1) == pasteStart) return pasteBracket(i + 1, Paste::starts);
     return csiKey(parameters, s[i], i + 1);
+}
+
+// A device control string longer than this is no answer of a terminal; it is dropped.
+constexpr std::size_t longestControlString = 64;
+
+// "ESC P ... ESC \". The answer to the cursor style request is "ESC P 1 $ r 4 SP q ESC \", the
+// style in force before "SP q" (xterm and its followers put 1 before "$r" for a request they
+// understood, DEC's own terminals 0, so only the style counts); one they did not understand
+// has no style: "ESC P 0 $ r ESC \".
+Decoded deviceControlString(std::string_view s) {
+    std::size_t end = s.find(escape, 2);
+    // Judged by the bytes seen so far, so that a split read decodes as the whole would.
+    if (std::min(end, s.size()) >= longestControlString)
+        return {longestControlString, std::nullopt, true};
+    if (end == std::string_view::npos || end + 1 == s.size()) return needMore;
+    if (s[end + 1] != '\\') return dropped(end);  // cut short: the Esc starts the next key
+    Decoded d = dropped(end + 2);
+    d.styleAnswer = true;
+    std::string_view body = s.substr(2, end - 2);
+    constexpr std::string_view digits = "0123456789", answerMark = "$r", styleMark = " q";
+    std::size_t mark = body.find(answerMark);
+    if (mark == std::string_view::npos || body.find_first_not_of(digits) != mark) return d;
+    std::string_view text = body.substr(mark + answerMark.size());
+    if (!text.ends_with(styleMark)) return d;
+    std::string_view style = text.substr(0, text.size() - styleMark.size());
+    if (!style.empty() && style.size() <= 2 &&
+        style.find_first_not_of(digits) == std::string_view::npos)
+        d.style = style;
+    return d;
 }
 
 // The Linux console's F1-F5: "ESC [ [ A".."ESC [ [ E".
@@ -298,6 +344,7 @@ std::optional<Decoded> terminalKey(const KeyDecoder& decoder, std::string_view s
 
 Decoded escapeSequence(const KeyDecoder& decoder, std::string_view s, bool final) {
     if (s.size() == 1) return final ? key(1, keys::esc) : needMore;
+    if (decoder.awaitingCursorStyle && s[1] == 'P') return deviceControlString(s);
     if (auto k = terminalKey(decoder, s, final)) return *k;
     char next = s[1];
     if (next == '[' && s.size() > 2 && s[2] == '[') return linuxFunctionKey(s, final);
@@ -341,7 +388,24 @@ Decoded controlOrAscii(unsigned char b) {
     }
 }
 
+// Inside a paste: characters as pasted keys, up to the closing bracket; control codes (line
+// ends, tabs, an Esc that starts no closing bracket) are dropped.
+Decoded pastedText(std::string_view s, bool final) {
+    if (s[0] == escape) {
+        if (s.starts_with(pasteEnd)) return pasteBracket(pasteEnd.size(), Paste::ends);
+        // The rest of the closing bracket is on its way, also after a pause.
+        if (pasteEnd.starts_with(s)) return needMore;
+        return dropped(1);
+    }
+    auto b = static_cast<unsigned char>(s[0]);
+    Decoded d = b < 0x80 ? key(1, {b, false}) : utf8Character(s, final);
+    if (d.key && (d.key->code < 0x20 || d.key->code == 0x7F)) d.key.reset();
+    if (d.key) d.key->pasted = true;
+    return d;
+}
+
 Decoded decodeOne(const KeyDecoder& decoder, std::string_view s, bool final) {
+    if (decoder.inPaste) return pastedText(s, final);
     auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1b) return escapeSequence(decoder, s, final);
     if (b < 0x80) return controlOrAscii(b);
@@ -369,11 +433,22 @@ void decodePending(KeyDecoder& decoder, bool final, std::vector<KeyEvent>& keys)
         }
         Decoded d = decodeOne(decoder, rest, final);
         if (d.used == 0) break;
-        if (d.key) keys.push_back(*d.key);
+        if (d.key && !(d.key->pasted && ++decoder.pastedCount > longestPaste))
+            keys.push_back(*d.key);
         if (d.cursorReport) {
             decoder.awaitingCursorReport = false;
+            // Any answer to the style question came before this one.
+            decoder.awaitingCursorStyle = false;
             decoder.reportedRow = d.report[0];
             decoder.reportedColumn = d.report[1];
+        }
+        if (d.styleAnswer) {
+            decoder.awaitingCursorStyle = false;
+            decoder.reportedCursorStyle = d.style;
+        }
+        if (d.paste != Paste::none) {
+            decoder.inPaste = d.paste == Paste::starts;
+            decoder.pastedCount = 0;
         }
         decoder.skippingSequence = d.overlong;
         rest.remove_prefix(d.used);

@@ -1,6 +1,7 @@
 // Turns the bytes that terminals send for keys into PC key events, whatever the dialect
 // (xterm, the Linux console, tmux and screen, rxvt, PuTTY), and their mouse reports into clicks
-// (the wheel into Up and Down). Pure, so that tests and fuzzers can feed it byte strings; the
+// (the wheel into Up and Down), and a paste (between the brackets of bracketed paste) into pasted
+// characters. Pure, so that tests and fuzzers can feed it byte strings; the
 // terminal reads the bytes and does the waiting.
 #pragma once
 
@@ -21,7 +22,20 @@ struct KeyDecoder {
     // is also how xterm sends a modified F3): the answer is taken, never a key, however late.
     bool awaitingCursorReport = false;
     int reportedRow = 0, reportedColumn = 0;  // the answer, once it came
+    // Set while the answer to a cursor style request (DECRQSS for DECSCUSR) may come, which is
+    // until the answer to the cursor position request asked right after it: terminals answer in
+    // order, and those that do not know the question stay silent. A device control string
+    // ("ESC P ... ESC \") is then the answer, never keys, however it is split.
+    bool awaitingCursorStyle = false;
+    std::string reportedCursorStyle;  // DECSCUSR's parameter as answered; empty without one
+    // Between the brackets of a paste: its printable characters come as pasted keys, its line
+    // ends and other control codes are dropped. Past `longestPaste` characters the rest is
+    // dropped too, as no field takes that many.
+    bool inPaste = false;
+    std::size_t pastedCount = 0;
 };
+
+constexpr std::size_t longestPaste = 256;
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key. Long
 // enough for a sequence split over a slow link, short enough not to be felt.

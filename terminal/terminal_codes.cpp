@@ -16,11 +16,12 @@ constexpr int eraseCellsAtMost = screenColumns;
 // The PC numbers its colours blue, green, red from bit 0; ANSI red, green, blue.
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// xterm's mouse reporting of presses and releases, with the coordinates as decimal numbers.
-constexpr std::string_view mouseOn = "\x1b[?1000h\x1b[?1006h";
-constexpr std::string_view mouseOff = "\x1b[?1006l\x1b[?1000l";
-constexpr std::string_view ansiUnderlineCursor = "\x1b[3 q";
-constexpr std::string_view defaultCursorShape = "\x1b[0 q";
+// xterm's mouse reporting of presses and releases, with the coordinates as decimal numbers, and
+// bracketed paste, so that a paste is told apart from typing.
+constexpr std::string_view mouseOn = "\x1b[?1000h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view mouseOff = "\x1b[?2004l\x1b[?1006l\x1b[?1000l";
+// DECRQSS for DECSCUSR.
+constexpr std::string_view cursorStyleQuestion = "\x1bP$q q\x1b\\";
 
 // The colours of every PC attribute: foreground bits 0-3 (bright as colours 8-15 where the
 // terminal has 16 colours, else as bold), background bits 4-6, blink bit 7.
@@ -78,9 +79,10 @@ bool xtermFamily(std::string_view term) {
     return term == "xterm" || term.starts_with("xterm-");
 }
 
-// Terminals that take DECSCUSR (ESC [ n SP q) for the cursor shape without saying so.
-bool setsCursorShape(std::string_view term) {
-    return xtermFamily(term) || term.starts_with("tmux");
+// Where the cursor style question is not asked: GNU screen hands a device control string's
+// text to its own terminal to show, and the Linux console sets its cursor in a way of its own.
+bool asksCursorStyle(std::string_view term) {
+    return !term.starts_with("screen") && !term.starts_with("linux");
 }
 
 void fillUnicodeGlyphs(TerminalCodes& codes) {
@@ -122,6 +124,7 @@ TerminalCodes ansiTerminalCodes(int colourCount, bool normalInOwnColours) {
     TerminalCodes codes;
     codes.normalInOwnColours = normalInOwnColours;
     fillMoves(codes, ansiMove);
+    codes.moveAnywhere = ansiMove;
     fillColours(codes, ansiColours(), colourCount >= 16);
     fillUnicodeGlyphs(codes);
     fillEraseCells(codes, [](int n) { return "\x1b[" + std::to_string(n) + "X"; });
@@ -130,8 +133,7 @@ TerminalCodes ansiTerminalCodes(int colourCount, bool normalInOwnColours) {
     codes.clearScreen = "\x1b[H\x1b[2J";
     codes.hideCursor = "\x1b[?25l";
     codes.normalCursor = "\x1b[?25h";
-    codes.underlineCursor = ansiUnderlineCursor;
-    codes.resetCursorShape = defaultCursorShape;
+    codes.cursorStyleRequest = cursorStyleQuestion;
     codes.reportsMouse = true;
     codes.enterFullScreen = "\x1b[?1049h\x1b[?1h\x1b=" + std::string(mouseOn);
     codes.leaveFullScreen = std::string(mouseOff) + "\x1b[?1l\x1b>\x1b[?1049l";
@@ -146,7 +148,8 @@ TerminalCodes terminalCodes(std::string_view term, bool normalInOwnColours) {
     if (!terminfoLoaded()) return ansiTerminalCodes(16, normalInOwnColours);
     TerminalCodes codes;
     codes.normalInOwnColours = normalInOwnColours;
-    fillMoves(codes, [](int row, int column) { return terminfoFormat("cup", row, column); });
+    codes.moveAnywhere = [](int row, int column) { return terminfoFormat("cup", row, column); };
+    fillMoves(codes, codes.moveAnywhere);
     fillUnicodeGlyphs(codes);
     bool sixteen = terminfoNumber("colors") >= 16 || xtermFamily(term);
     ColourCodes colours = ansiColours();
@@ -180,20 +183,12 @@ TerminalCodes terminalCodes(std::string_view term, bool normalInOwnColours) {
     if (codes.clearScreen.empty()) codes.clearScreen = "\x1b[H\x1b[2J";
     codes.hideCursor = terminfoString("civis");
     codes.normalCursor = terminfoString("cnorm");
-    codes.underlineCursor = terminfoFormat("Ss", 3);
-    if (codes.underlineCursor.empty() && setsCursorShape(term))
-        codes.underlineCursor = ansiUnderlineCursor;
-    // Given back as the terminal's own default, never as the fixed shape of its "Se".
-    if (!codes.underlineCursor.empty()) codes.resetCursorShape = defaultCursorShape;
+    if (asksCursorStyle(term)) codes.cursorStyleRequest = cursorStyleQuestion;
     // The Linux console's mouse is its own (gpm): it reports nothing in xterm's form.
     codes.reportsMouse = term != "linux" && (!terminfoString("kmous").empty() || xtermFamily(term));
     codes.enterFullScreen = terminfoString("smcup") + terminfoString("smkx");
     if (codes.reportsMouse) codes.enterFullScreen += mouseOn;
-    std::string leaveAlternate = terminfoString("rmcup");
-    // Without an alternate screen (the Linux console) the screen is cleared on the way out, so
-    // that the settings screen does not stay behind.
-    if (leaveAlternate.empty()) leaveAlternate = codes.resetColours + codes.clearScreen;
-    codes.leaveFullScreen = terminfoString("rmkx") + leaveAlternate;
+    codes.leaveFullScreen = terminfoString("rmkx") + terminfoString("rmcup");
     if (codes.reportsMouse) codes.leaveFullScreen.insert(0, mouseOff);
     return codes;
 }
@@ -223,4 +218,9 @@ bool localeIsUtf8() {
     bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     std::setlocale(LC_CTYPE, previous.c_str());
     return utf8;
+}
+
+void useAnsweredCursorStyle(TerminalCodes& codes, std::string_view style) {
+    codes.underlineCursor = "\x1b[3 q";
+    codes.userCursorShape = "\x1b[" + std::string(style) + " q";
 }

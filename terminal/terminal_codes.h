@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +17,23 @@
 enum class GlyphSet { unicode, lineDrawing, ascii };
 
 struct TerminalCodes {
-    std::vector<std::string> moveTo;       // [row * screenColumns + column], 0-based
+    std::vector<std::string> moveTo;  // [row * screenColumns + column], 0-based
+    // Any cell of a terminal larger than the PC's screen, 0-based.
+    std::function<std::string(int row, int column)> moveAnywhere;
     std::array<std::string, 256> colours;  // selects the colours of a PC attribute
     std::array<std::string, 256> glyphs;   // shows a code page 437 character in one column
     std::string resetColours;
     std::string clearScreen;  // blanks everything in the current colours, cursor top-left
     std::string hideCursor;
-    std::string normalCursor;      // visible again
-    std::string underlineCursor;   // a blinking underline; empty where the shape cannot be set
-    std::string resetCursorShape;  // the terminal's own default shape
-    // Alternate screen, keypad transmit mode and mouse reporting, and back.
+    std::string normalCursor;  // visible again
+    // Asks the terminal which cursor style is in force (DECRQSS for DECSCUSR); empty where the
+    // question is not asked.
+    std::string cursorStyleRequest;
+    // Only once the terminal has answered that question: a blinking underline, and the style it
+    // answered, given back on the way out. Empty otherwise: no shape is ever set.
+    std::string underlineCursor;
+    std::string userCursorShape;
+    // Alternate screen, keypad transmit mode, mouse reporting and bracketed paste, and back.
     std::string enterFullScreen;
     std::string leaveFullScreen;
     std::string lineDrawingOn;  // sent once, so that the line-drawing set can be switched to
@@ -55,3 +63,6 @@ bool describedTerminalPlacesCursor();
 void useGlyphSet(TerminalCodes& codes, GlyphSet set);
 // Whether the user's locale (setlocale(LC_CTYPE, "")) has UTF-8 for its character set.
 bool localeIsUtf8();
+// Once the terminal has answered which cursor style is in force (DECSCUSR's parameter): the
+// cursor is shown as the PC's blinking underline, and that style is given back.
+void useAnsweredCursorStyle(TerminalCodes& codes, std::string_view style);

@@ -120,7 +120,45 @@ void setCursorVisible(const TerminalCodes& codes, TerminalShadow& shadow, bool v
     shadow.cursorVisible = visible;
 }
 
+// Where writing the terminal's last column makes its cursor wrap at once (no "xenl").
+bool lastColumnWraps(const TerminalCodes& codes) {
+    return codes.skipBottomRight || !codes.bottomRightBefore.empty();
+}
+
 }  // namespace
+
+void clearFullScreen(const TerminalCodes& codes, TerminalShadow& shadow, std::string& out) {
+    if (shadow.columns <= screenColumns && shadow.rows <= screenRows) {
+        clearTerminal(codes, shadow, out);
+        return;
+    }
+    const ScreenCell black{blank, normalAttribute};
+    if (codes.erasesAs[normalAttribute]) {
+        // Erasing shows black: one clear paints the whole terminal.
+        forgetShadow(shadow);
+        setColours(codes, shadow, normalAttribute, out);
+        out += codes.clearScreen;
+        shadow.cells.fill(cellValue(black));
+        shadow.column = shadow.row = 0;
+        return;
+    }
+    clearTerminal(codes, shadow, out);
+    setColours(codes, shadow, normalAttribute, out);
+    for (int y = 0; y < shadow.rows; ++y) {
+        int from = y < screenRows ? screenColumns : 0;
+        int count = shadow.columns - from;
+        if (count <= 0) continue;
+        out += codes.moveAnywhere(y, from);
+        if (y < shadow.rows - 1 || !lastColumnWraps(codes)) {
+            out += std::string(count, ' ');
+            continue;
+        }
+        // The last cell must not scroll the terminal.
+        out += std::string(count - 1, ' ');
+        if (!codes.skipBottomRight) out += codes.bottomRightBefore + ' ' + codes.bottomRightAfter;
+    }
+    shadow.column = shadow.row = -1;
+}
 
 void presentScreen(const TerminalCodes& codes, TerminalShadow& shadow, const Console& console,
                    std::string& out) {
@@ -185,7 +223,10 @@ std::vector<std::string> wrapWords(std::string_view text, int width) {
 void presentNotice(const TerminalCodes& codes, TerminalShadow& shadow, std::string_view notice,
                    std::string& out) {
     clearTerminal(codes, shadow, out);
-    std::vector<std::string> lines = wrapWords(notice, shadow.columns);
+    // A line as wide as the terminal would wrap its cursor, or on the last row scroll it, where
+    // the terminal has no delayed wrap.
+    int width = lastColumnWraps(codes) ? shadow.columns - 1 : shadow.columns;
+    std::vector<std::string> lines = wrapWords(notice, width);
     for (int row = 0; row < std::min<int>(shadow.rows, static_cast<int>(lines.size())); ++row) {
         if (row > 0) out += "\r\n";
         out += lines[row];

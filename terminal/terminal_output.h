@@ -25,6 +25,9 @@ struct TerminalShadow {
 void forgetShadow(TerminalShadow& shadow);
 // Clears the terminal in its own colours.
 void clearTerminal(const TerminalCodes& codes, TerminalShadow& shadow, std::string& out);
+// Clears the terminal for the full screen: in its own colours, and where it is larger than the
+// PC's screen, the cells beyond that are blank on black (attribute 0x07).
+void clearFullScreen(const TerminalCodes& codes, TerminalShadow& shadow, std::string& out);
 // Appends what brings the terminal from `shadow` to the console's screen, cursor position and
 // cursor visibility, and notes it in `shadow`. The cursor is placed where the model's cursor is,
 // hidden or not, so that screen readers follow it. Runs of blanks go out as the terminal's erase

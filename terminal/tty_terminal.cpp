@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,12 +27,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto showInterval = std::chrono::milliseconds(33);
 
 // Shown on the full screen instead of a clipped one.
-constexpr std::string_view tooSmallNotice =
-    "The terminal is too small: make it at least 80 columns by 25 rows. "
-    "Ctrl-C quits without saving.";
+std::string tooSmallNotice(int columns, int rows) {
+    return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           "; vtwcfg needs at least " + std::to_string(screenColumns) + "x" +
+           std::to_string(screenRows) +
+           ". Make it larger, or press F3 or Ctrl-C to quit without saving.";
+}
 
 // How long the terminal may take to say where its cursor went; one that does not answer by then
-// is taken to draw box drawing characters one column wide.
+// is taken to draw box drawing characters one column wide. The cursor style question asked
+// just before needs no wait of its own: its answer, where one comes, comes first.
 constexpr auto cursorReportWait = std::chrono::milliseconds(300);
 // A character of the help window's frame: two columns wide where the terminal takes East Asian
 // "ambiguous" characters as wide.
@@ -75,6 +80,7 @@ class TtyTerminal : public Terminal {
     void waitForBytes();
     bool readBytes();
     bool drawsFrameWide();
+    void takeCursorStyle();
     std::string giveBackBytes() const;
 
     int fd;
@@ -109,22 +115,40 @@ TtyTerminal::TtyTerminal(int fd, ScreenUse use, const termios& original)
     tcsetattr(fd, TCSANOW, &hold.program);
     readSize();
     send(hold.takeBytes);
-    bool fullScreen = use == ScreenUse::fullScreen;
-    if (localeIsUtf8() && !(fullScreen && drawsFrameWide())) return;
-    useGlyphSet(codes, GlyphSet::lineDrawing);
-    send(codes.lineDrawingOn);
-    // Some terminals draw their line-drawing set as wide as the Unicode frame (GNU screen
-    // with cjkwidth on).
-    if (fullScreen && codes.glyphs[frameGlyph].size() > 1 && drawsFrameWide())
-        useGlyphSet(codes, GlyphSet::ascii);
+    bool utf8 = localeIsUtf8();
+    if (!utf8) {
+        useGlyphSet(codes, GlyphSet::lineDrawing);
+        send(codes.lineDrawingOn);
+    }
+    // Only the full screen asks the terminal anything: the cursor style, and how wide it draws a
+    // frame (where the frame is more than an ASCII stand-in).
+    if (use != ScreenUse::fullScreen || !drawsFrameWide()) return;
+    if (utf8) {
+        useGlyphSet(codes, GlyphSet::lineDrawing);
+        send(codes.lineDrawingOn);
+        // Some terminals draw their line-drawing set as wide as the Unicode frame (GNU screen
+        // with cjkwidth on).
+        if (!drawsFrameWide()) return;
+    }
+    useGlyphSet(codes, GlyphSet::ascii);
 }
 
 // Draws one frame character at the top-left corner and asks the terminal where its cursor went,
-// as long-lived editors do to learn how wide it draws such characters. Keys typed meanwhile are
-// kept; the answer is never taken for a key, even when it comes late.
+// as long-lived editors do to learn how wide it draws such characters; the first time, asks its
+// cursor style just before. Keys typed meanwhile are kept; the answers are never taken for keys,
+// even when they come late.
 bool TtyTerminal::drawsFrameWide() {
     decoder.reportedColumn = 0;
-    send(codes.moveTo[0] + codes.glyphs[frameGlyph] + "\x1b[6n");
+    std::string question;
+    if (!codes.cursorStyleRequest.empty()) {
+        question = codes.cursorStyleRequest;
+        codes.cursorStyleRequest.clear();
+        decoder.awaitingCursorStyle = true;
+    }
+    bool drawn = codes.glyphs[frameGlyph].size() > 1;
+    if (drawn) question += codes.moveTo[0] + codes.glyphs[frameGlyph];
+    if (question.empty()) return false;
+    send(question + "\x1b[6n");
     decoder.awaitingCursorReport = true;
     auto deadline = Clock::now() + cursorReportWait;
     while (decoder.awaitingCursorReport && Clock::now() < deadline) {
@@ -133,7 +157,16 @@ bool TtyTerminal::drawsFrameWide() {
         if (poll(&waitOn, 1, static_cast<int>(left.count()) + 1) > 0 && !readBytes()) break;
     }
     redrawWhole = true;
-    return decoder.reportedColumn > 2;
+    return drawn && decoder.reportedColumn > 2;
+}
+
+// Once the terminal has said which cursor style is in force, the cursor is shown as the PC's
+// underline, and that style is what every way out gives back.
+void TtyTerminal::takeCursorStyle() {
+    if (decoder.reportedCursorStyle.empty() || !codes.underlineCursor.empty()) return;
+    useAnsweredCursorStyle(codes, decoder.reportedCursorStyle);
+    setGiveBackBytes(giveBackBytes());
+    shadow.cursorVisible = -1;
 }
 
 // Leaves the terminal as found. A stop signal that came while the program was not waiting for a
@@ -148,8 +181,12 @@ TtyTerminal::~TtyTerminal() {
 
 std::string TtyTerminal::giveBackBytes() const {
     if (!positioned) return {};
-    std::string bytes = codes.resetColours + codes.normalCursor;
-    if (!codes.underlineCursor.empty()) bytes += codes.resetCursorShape;
+    std::string bytes = codes.resetColours;
+    // The full screen is cleared, the cursor at the top-left, before the main screen comes back,
+    // as setting text mode 3 did: where the terminal has no alternate screen or ignores it (the
+    // Linux console, GNU screen without altscreen), the prompt then comes on a clear screen.
+    if (use == ScreenUse::fullScreen) bytes += codes.clearScreen;
+    bytes += codes.normalCursor + codes.userCursorShape;
     if (use == ScreenUse::fullScreen) bytes += codes.leaveFullScreen;
     // On the normal screen the shell, or a run-time error report, goes on at a line's start
     // rather than behind a busy mark.
@@ -193,7 +230,8 @@ void TtyTerminal::show(const Console& console) {
     if (!positioned && !console.screenCleared) {
         presentTeletype(codes, shadow, console, out);
     } else if (tooSmall()) {
-        if (!noticeShown) presentNotice(codes, shadow, tooSmallNotice, out);
+        if (!noticeShown)
+            presentNotice(codes, shadow, tooSmallNotice(shadow.columns, shadow.rows), out);
         noticeShown = true;
         redrawWhole = true;
     } else {
@@ -201,7 +239,10 @@ void TtyTerminal::show(const Console& console) {
             positioned = true;
             setGiveBackBytes(giveBackBytes());
         }
-        if (redrawWhole) clearTerminal(codes, shadow, out);
+        if (redrawWhole && use == ScreenUse::fullScreen)
+            clearFullScreen(codes, shadow, out);
+        else if (redrawWhole)
+            clearTerminal(codes, shadow, out);
         redrawWhole = false;
         presentScreen(codes, shadow, console, out);
     }
@@ -217,8 +258,13 @@ KeyEvent TtyTerminal::readKey(Console& console) {
     for (;;) {
         if (int stopSignal = takeStopSignal()) throw ProgramEnd{128 + stopSignal, {}};
         show(console);
-        // Keys typed while the screen cannot be seen would act blindly.
-        if (tooSmall()) keys.clear();
+        // Keys typed while the screen cannot be seen would act blindly; F3 quits without saving,
+        // as on the settings screen.
+        if (tooSmall()) {
+            bool quit = std::find(keys.begin(), keys.end(), keys::f3) != keys.end();
+            keys.clear();
+            if (quit) throw ProgramEnd{0, {}};
+        }
         if (!keys.empty()) {
             KeyEvent key = keys.front();
             keys.erase(keys.begin());
@@ -248,6 +294,7 @@ bool TtyTerminal::readBytes() {
     if (n < 0) return true;
     std::size_t before = keys.size();
     decodeKeys(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+    takeCursorStyle();
     long long now = millisecondsNow();
     for (std::size_t i = before; i < keys.size(); ++i) markDoubleClick(clicks, keys[i], now);
     return true;
@@ -255,23 +302,34 @@ bool TtyTerminal::readBytes() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
-    // A terminal that cannot place the cursor (an editor's shell buffer, TERM=dumb or unset)
-    // counts as none.
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return nullptr;
+std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use, NoTerminalReason* why) {
+    auto none = [why](NoTerminalReason reason) {
+        if (why != nullptr) *why = reason;
+        return nullptr;
+    };
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return none(NoTerminalReason::noControllingTerminal);
     termios original;
+    if (tcgetattr(fd, &original) != 0) {
+        ::close(fd);
+        return none(NoTerminalReason::noControllingTerminal);
+    }
     // A conversion started in the background must neither stop for the terminal (setting its
     // modes would) nor write over the screen of the program in the foreground: it runs as
     // without a terminal.
-    bool background = use == ScreenUse::normalScreen && tcgetpgrp(fd) != getpgrp();
-    loadTerminfo(fd);
-    if (background || !describedTerminalPlacesCursor() || tcgetattr(fd, &original) != 0) {
+    if (use == ScreenUse::normalScreen && tcgetpgrp(fd) != getpgrp()) {
+        ::close(fd);
+        return none(NoTerminalReason::inBackground);
+    }
+    // A terminal that cannot place the cursor (an editor's shell buffer, TERM=dumb or unset)
+    // counts as none.
+    const char* term = std::getenv("TERM");
+    bool named = term != nullptr && *term != '\0';
+    if (named) loadTerminfo(fd);
+    if (!named || !describedTerminalPlacesCursor()) {
         unloadTerminfo();
         ::close(fd);
-        return nullptr;
+        return none(NoTerminalReason::cannotPlaceCursor);
     }
     return std::make_unique<TtyTerminal>(fd, use, original);
 }

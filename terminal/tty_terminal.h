@@ -22,6 +22,7 @@ enum class ScreenUse {
     fullScreen,
 };
 
-// Nullptr when the program has no controlling terminal, and for the normal screen also when the
-// program runs in the background. Only one may be open at a time.
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use);
+// Nullptr when the program has no controlling terminal or one that cannot place the cursor, and
+// for the normal screen also when the program runs in the background; `why` then says which.
+// Only one may be open at a time.
+std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use, NoTerminalReason* why = nullptr);

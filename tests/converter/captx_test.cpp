@@ -42,9 +42,13 @@ TEST_F(CaptxProgram, AWrongParameterCountShowsTheUsageAndTouchesNothing) {
     const std::vector<std::string> commandLines[] = {
         {}, {"a"}, {"a", "b", "c"}, {"a b c"}, {"\"a", "b\"", "c"}, {"a", ""}, {" \t "},
     };
+    // Without a terminal the usage text goes to standard output, where a script sees it.
+    const std::string usage = captx({"--help"}).out;
+    EXPECT_TRUE(usage.starts_with("\n     Must enter complete command, e.g. : \n")) << usage;
     for (const auto& args : commandLines) {
         ProgramResult result = captx(args);
         EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, usage);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(files(), std::set<std::string>{"a"});
     }

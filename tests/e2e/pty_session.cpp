@@ -53,7 +53,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 PtySession::PtySession(const SessionOptions& options)
-    : terminal(options.rows, options.columns), answerQueries(options.answerQueries) {
+    : terminal(options.rows, options.columns, options.alternateScreen),
+      answerQueries(options.answerQueries) {
     std::vector<std::string> argvStrings{options.program};
     argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> envStrings = childEnvironment(options);
@@ -199,4 +200,13 @@ termios PtySession::terminalModes() const {
     termios modes{};
     tcgetattr(master, &modes);
     return modes;
+}
+
+bool setsCursorShape(std::string_view output) {
+    for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
+         at = output.find("\x1b[", at + 1)) {
+        std::size_t end = output.find_first_not_of("0123456789", at + 2);
+        if (end != std::string_view::npos && output.substr(end, 2) == " q") return true;
+    }
+    return false;
 }

@@ -28,7 +28,8 @@ struct SessionOptions {
     int columns = 80;
     int rows = 25;
     bool standardErrorToPipe = false;  // else it goes to the terminal, as for a user
-    bool answerQueries = true;  // the emulator answers the program's queries (cursor position)
+    bool answerQueries = true;    // the emulator answers the program's queries (cursor position)
+    bool alternateScreen = true;  // the emulator has an alternate screen
 };
 
 using namespace std::chrono_literals;
@@ -78,3 +79,6 @@ class PtySession {
     std::string received;
     std::string errors;
 };
+
+// Whether `output` holds DECSCUSR in any form: a cursor shape set.
+bool setsCursorShape(std::string_view output);

@@ -19,14 +19,17 @@ namespace {
 // vtwcfg started by a GNU screen of its own (its sockets in the scratch directory). Its session
 // is ended with it, also when a test fails: screen's server would outlive its front end.
 struct InScreen {
-    InScreen(std::string_view screenrc, std::string locale) {
+    // Runs `command` (vtwcfg by default) in screen's one window.
+    InScreen(std::string_view screenrc, std::string locale,
+             std::vector<std::string> command = {fromEnvironment("VTWCFG")}) {
         dir.write("konphig.sys", readExample("konphig.sys"));
         dir.write("vtwcfg.hlp", readExample("vtwcfg.hlp"));
         dir.write("screenrc", "startup_message off\nhardstatus off\n" + std::string(screenrc));
         ::mkdir(dir.file("sockets").c_str(), 0700);
         SessionOptions options;
         options.program = "/usr/bin/screen";
-        options.arguments = {"-c", dir.file("screenrc"), fromEnvironment("VTWCFG")};
+        options.arguments = {"-c", dir.file("screenrc")};
+        options.arguments.insert(options.arguments.end(), command.begin(), command.end());
         options.directory = dir.path;
         options.locale = std::move(locale);
         options.environment = {"SCREENDIR=" + dir.file("sockets"), "SYSSCREENRC=/dev/null"};
@@ -120,5 +123,26 @@ TEST(InScreen, EveryCellStaysInItsColumn) {
                   "Enter here closes help and acts on the highlighted item.");
         screen.send("\x1bOR\x1bOR");  // F3 closes help, F3 quits
         ASSERT_TRUE(screen.waitForExit());
+    }
+}
+
+// GNU screen as distributions set it up has no alternate screen (no altscreen): quitting leaves
+// a clear screen with the shell's next words at its top, not the settings screen behind them.
+TEST(InScreen, LeavesAClearScreenWithoutAltscreen) {
+    if (const char* why = InScreen::unusable()) GTEST_SKIP() << why;
+    for (const char* key : {"\x1bOR", "\x1b[15~", "\x03"}) {  // F3, F5, Ctrl-C
+        InScreen in(
+            "", "C.UTF-8",
+            // The shell outlives the Ctrl-C that ends vtwcfg.
+            {"/bin/sh", "-c", "trap '' INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
+             fromEnvironment("VTWCFG")});
+        PtySession& screen = *in.session;
+        const EmulatedTerminal& s = screen.screen();
+        ASSERT_TRUE(screen.waitForText(5, 24, "F1 = Help"));
+        screen.send("\x1bOB");  // Down
+        ASSERT_TRUE(screen.waitUntil([&] { return s.attributeAt(20, 12) == 0x0F; }));
+        screen.send(key);
+        ASSERT_TRUE(screen.waitUntil([&] { return s.rowText(1).starts_with("exit status "); }));
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.rowText(row), std::string(80, ' ')) << row;
     }
 }

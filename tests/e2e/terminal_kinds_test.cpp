@@ -132,31 +132,36 @@ TEST(TerminalKinds, BrightColours) {
     }
 }
 
-// The cursor shape is given back as the terminal's own default (DECSCUSR 0), never as a fixed
-// shape, by both programs.
-TEST(TerminalKinds, CursorShapeIsTheTerminalsDefault) {
-    for (const char* term : {"xterm", "xterm-256color", "tmux-256color"}) {
-        SCOPED_TRACE(term);
+// CAPTX never sets a cursor shape nor asks for one. vtwcfg asks for the cursor style, except
+// inside GNU screen (which would show the question's text) and on the Linux console; the
+// emulator answers, and its own style is what the terminal has afterwards (set again on the
+// way out, as answered).
+TEST(TerminalKinds, CursorStyleQuestionAndShape) {
+    struct Case {
+        const char* term;
+        bool asked;
+    };
+    for (Case c : {Case{"xterm", true}, Case{"xterm-256color", true}, Case{"tmux-256color", true},
+                   Case{"screen", false}, Case{"linux", false}}) {
+        SCOPED_TRACE(c.term);
         ScratchDirectory dir;
         dir.write("ETR97.DMP", examples("ETR97.DMP"));
         dir.write("konphig.sys", examples("konphig.sys"));
         SessionOptions captx = program("CAPTX", dir, {"ETR97.DMP", "etr"});
-        captx.term = term;
+        captx.term = c.term;
         SessionOptions vtwcfg = program("VTWCFG", dir);
-        vtwcfg.term = term;
-        for (const SessionOptions& options : {captx, vtwcfg}) {
-            PtySession session(options);
+        vtwcfg.term = c.term;
+        for (const SessionOptions* options : {&captx, &vtwcfg}) {
+            PtySession session(*options);
             session.send(
                 "\x1b"
                 "3");  // F3, for vtwcfg
             ASSERT_TRUE(session.waitForExit());
             const std::string& out = session.output();
-            ASSERT_NE(out.rfind("\x1b[0 q"), std::string::npos);
-            std::size_t underline = out.rfind("\x1b[3 q");
-            EXPECT_TRUE(underline == std::string::npos || underline < out.rfind("\x1b[0 q"));
-            EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
+            bool asked = options == &vtwcfg && c.asked;
+            EXPECT_EQ(out.find("\x1bP$q q\x1b\\") != std::string::npos, asked);
+            EXPECT_EQ(setsCursorShape(out), asked);
             EXPECT_EQ(session.screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
-            EXPECT_TRUE(session.screen().cursorBlinking);
         }
     }
 }

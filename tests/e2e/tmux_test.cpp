@@ -17,8 +17,9 @@ namespace {
 // can be read.
 class Tmux {
   public:
-    explicit Tmux(const ScratchDirectory& dir) : socket(dir.file("tmux.sock")) {
-        dir.write("tmux.conf", "");
+    explicit Tmux(const ScratchDirectory& dir, std::string_view conf = "")
+        : socket(dir.file("tmux.sock")) {
+        dir.write("tmux.conf", conf);
         config = dir.file("tmux.conf");
     }
     ~Tmux() { run({"kill-server"}); }
@@ -181,4 +182,20 @@ TEST(InTmux, VtwcfgWithTmuxsKeys) {
     EXPECT_EQ(dir.read("konphig.sys").substr(0, 20), "OFF\r\nAUTO\r\nDEFAULT\r\n");
     EXPECT_NE(dir.read("konphig.sys").find("\r\nvi\r\n"), std::string::npos);
     EXPECT_NE(dir.read("konphig.sys").find("\r\nWHITE\r\nCYAN\r\n"), std::string::npos);
+}
+
+// With tmux's alternate screen off, quitting leaves a clear pane with the shell's next words at
+// its top, not the settings screen behind them.
+TEST(InTmux, VtwcfgLeavesAClearPaneWithoutAlternateScreen) {
+    if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    ScratchDirectory dir;
+    dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    Tmux tmux(dir, "set -g alternate-screen off\n");
+    ASSERT_TRUE(tmux.start(dir.path, {fromEnvironment("VTWCFG")}));
+    ASSERT_TRUE(tmux.waitForRow(24, 1, "    F1 = Help                F3 = quit"));
+    tmux.sendKeys({"Down", "F3"});
+    ASSERT_EQ(tmux.waitForExit(), 0);
+    std::vector<std::string> rows = tmux.rows();
+    EXPECT_EQ(rows[0], "exit status 0");
+    for (std::size_t row = 1; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << row + 1;
 }

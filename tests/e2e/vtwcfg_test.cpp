@@ -141,9 +141,8 @@ class Vtwcfg {
         EXPECT_TRUE(modes.c_lflag & ECHO);
         EXPECT_TRUE(modes.c_iflag & ICRNL);
         EXPECT_TRUE(screen().cursorVisible);
-        // The terminal's own cursor shape (DECSCUSR 0: a blinking block to the emulator).
+        // The emulator's own cursor shape, as it answered the question at the start.
         EXPECT_EQ(screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
-        EXPECT_TRUE(screen().cursorBlinking);
         EXPECT_EQ(screen().mouseReporting, VTERM_PROP_MOUSE_NONE);
         EXPECT_FALSE(screen().alternateScreen);
         EXPECT_TRUE(screen().ownColoursAt(1, 1));
@@ -569,28 +568,54 @@ TEST(VtwcfgOnTerminal, CrashGivesTheTerminalBackFirst) {
     }
 }
 
+// The notice names the terminal's size and the size needed, and says how to leave. Once the
+// terminal is large enough, the cells beyond 80 x 25 are blank on black, not in the terminal's
+// own colours.
 TEST(VtwcfgOnTerminal, SmallTerminalShowsANoticeUntilResized) {
     Vtwcfg run;
     run.options.columns = 40;
     run.options.rows = 20;
     run.start();
-    ASSERT_TRUE(run.waitForText(1, 1, padded("The terminal is too small: make it at", 40)));
-    EXPECT_EQ(run.screen().rowText(2), padded("least 80 columns by 25 rows. Ctrl-C", 40));
-    EXPECT_EQ(run.screen().rowText(3), padded("quits without saving.", 40));
+    ASSERT_TRUE(run.waitForText(1, 1, padded("The terminal is 40x20; vtwcfg needs at", 40)));
+    EXPECT_EQ(run.screen().rowText(2), "least 80x25. Make it larger, or press F3");
+    EXPECT_EQ(run.screen().rowText(3), padded("or Ctrl-C to quit without saving.", 40));
     EXPECT_EQ(run.screen().rowText(4), padded("", 40));
     // Still one row short.
     run.session->resize(80, 24);
-    ASSERT_TRUE(run.waitForText(1, 1,
-                                padded("The terminal is too small: make it at least 80 columns by "
-                                       "25 rows. Ctrl-C quits")));
-    EXPECT_EQ(run.screen().rowText(2), padded("without saving."));
+    ASSERT_TRUE(run.waitForText(
+        1, 1,
+        padded("The terminal is 80x24; vtwcfg needs at least 80x25. Make it larger, or press F3")));
+    EXPECT_EQ(run.screen().rowText(2), padded("or Ctrl-C to quit without saving."));
     run.session->resize(100, 30);
     ASSERT_TRUE(run.waitForItem(1));
     EXPECT_EQ(run.screen().rowText(11, 20, 25), "Program Sounds........ON ");
-    EXPECT_EQ(run.screen().rowText(1, 81, 20), padded("", 20));
+    for (int row = 1; row <= 30; ++row)
+        for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+            ASSERT_EQ(run.screen().charAt(column, row), U' ') << column << "," << row;
+            ASSERT_EQ(run.screen().attributeAt(column, row), 0x07) << column << "," << row;
+            ASSERT_FALSE(run.screen().ownColoursAt(column, row)) << column << "," << row;
+        }
     run.press(xterm.f3);
     ASSERT_TRUE(run.waitForExit());
     EXPECT_EQ(run.session->exitCode(), 0);
+}
+
+// F3 on the notice quits without saving, with status 0, as on the settings screen; other keys
+// typed there are dropped.
+TEST(VtwcfgOnTerminal, F3LeavesTheSmallTerminalNoticeWithoutSaving) {
+    for (const Dialect* dialect : {&xterm, &escDigits, &linuxConsole}) {
+        SCOPED_TRACE(dialect->name);
+        Vtwcfg run(*dialect);
+        run.options.columns = 60;
+        run.options.rows = 20;
+        run.start();
+        ASSERT_TRUE(run.waitForText(1, 2, "larger, or press F3 or Ctrl-C to quit without saving."));
+        run.press(enter + dialect->f5 + dialect->f3);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.session->exitCode(), 0);
+        EXPECT_EQ(run.dir.read("konphig.sys"), examples("konphig.sys"));
+        run.expectTerminalGivenBack();
+    }
 }
 
 // Ctrl-Z under a shell with job control: the terminal is given back while the program is
@@ -625,7 +650,7 @@ TEST(VtwcfgOnTerminal, CtrlCLeavesTheSmallTerminalNoticeWithoutSaving) {
     run.options.columns = 60;
     run.options.rows = 20;
     run.start();
-    ASSERT_TRUE(run.waitForText(1, 2, "rows. Ctrl-C quits without saving."));
+    ASSERT_TRUE(run.waitForText(1, 2, "larger, or press F3 or Ctrl-C to quit without saving."));
     run.press("\x03");
     ASSERT_TRUE(run.waitForExit());
     EXPECT_EQ(run.session->exitCode(), 128 + SIGINT);
@@ -732,4 +757,262 @@ TEST(VtwcfgOnTerminal, WideFramesFallBack) {
         ASSERT_TRUE(run.waitForExit());
         EXPECT_EQ(run.session->exitCode(), 0);
     }
+}
+
+namespace {
+
+std::size_t count(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// vtwcfg started by a shell that first sets the user's cursor: a steady bar.
+void startWithUsersCursor(Vtwcfg& run) {
+    run.options.program = "/bin/sh";
+    run.options.arguments = {"-c", "printf '\\033[6 q'; exec \"$0\"", fromEnvironment("VTWCFG")};
+    run.start();
+}
+
+bool usersCursor(const EmulatedTerminal& screen) {
+    return screen.cursorShape == VTERM_PROP_CURSORSHAPE_BAR_LEFT && !screen.cursorBlinking;
+}
+
+}  // namespace
+
+// The cursor style is asked just before the cursor position at the start. A terminal that
+// answers gets the PC's blinking underline while the program runs, and the style it answered
+// back on every way out.
+TEST(VtwcfgOnTerminal, AnsweredCursorStyleIsGivenBackOnEveryWayOut) {
+    enum class Way { f3, f5, ctrlC, sigterm, sighup, crash, errorStop };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::f3, "F3"},
+        {Way::f5, "F5"},
+        {Way::ctrlC, "Ctrl-C"},
+        {Way::sigterm, "SIGTERM"},
+        {Way::sighup, "SIGHUP"},
+        {Way::crash, "crash"},
+        {Way::errorStop, "run-time error"},
+    };
+    for (auto [way, name] : ways) {
+        SCOPED_TRACE(name);
+        Vtwcfg run;
+        startWithUsersCursor(run);
+        ASSERT_TRUE(run.waitForItem(1));
+        const std::string& out = run.session->output();
+        std::size_t question = out.find("\x1bP$q q\x1b\\");
+        ASSERT_NE(question, std::string::npos);
+        EXPECT_LT(question, out.find("\x1b[6n"));
+        EXPECT_EQ(count(out, "\x1bP$q"), 1u);
+        // The editor-name entry shows the cursor: the PC's underline.
+        run.press(xterm.up + xterm.up + enter);
+        ASSERT_TRUE(run.waitFor([&] {
+            return run.screen().cursorVisible &&
+                   run.screen().cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE &&
+                   run.screen().cursorBlinking;
+        }));
+        run.press(xterm.f3);
+        ASSERT_TRUE(run.waitForItem(4));
+        int status = 0;
+        switch (way) {
+            case Way::f3:
+                run.press(xterm.f3);
+                break;
+            case Way::f5:
+                run.press(xterm.f5);
+                break;
+            case Way::ctrlC:
+                run.press("\x03");
+                status = 128 + SIGINT;
+                break;
+            case Way::sigterm:
+                run.session->signal(SIGTERM);
+                status = 128 + SIGTERM;
+                break;
+            case Way::sighup:
+                run.session->signal(SIGHUP);
+                status = 128 + SIGHUP;
+                break;
+            case Way::crash:
+                run.session->signal(SIGSEGV);
+                status = -SIGSEGV;
+                break;
+            case Way::errorStop:
+                // konphig.sys has become a directory: the save fails with error 5.
+                std::filesystem::remove(run.dir.file("konphig.sys"));
+                std::filesystem::create_directory(run.dir.file("konphig.sys"));
+                run.press(xterm.f5);
+                status = 5;
+                break;
+        }
+        ASSERT_TRUE(run.waitForExit());
+        // A sanitizer's report ends a crash with status 1 instead.
+        if (way != Way::crash || run.session->exitCode() != 1) {
+            EXPECT_EQ(run.session->exitCode(), status);
+        }
+        EXPECT_TRUE(usersCursor(run.screen()));
+        EXPECT_TRUE(run.screen().cursorVisible);
+    }
+}
+
+// Ctrl-Z gives the answered style back while the program is stopped; `fg` brings the underline
+// back with the screen.
+TEST(VtwcfgOnTerminal, AnsweredCursorStyleIsGivenBackOnCtrlZ) {
+    Vtwcfg run;
+    run.options.program = "/bin/bash";
+    run.options.arguments = {"--norc", "--noprofile", "-c",
+                             "printf '\\033[6 q'; set -m; \"$0\"; echo STOPPED; read line; fg",
+                             fromEnvironment("VTWCFG")};
+    run.startOnSettingsScreen();
+    run.press(xterm.up + xterm.up + enter);
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    ASSERT_TRUE(
+        run.waitFor([&] { return run.screen().cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+    run.press("\x1a");
+    ASSERT_TRUE(
+        run.waitFor([&] { return run.session->output().find("STOPPED") != std::string::npos; }));
+    EXPECT_TRUE(usersCursor(run.screen()));
+    run.press("\r");
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    ASSERT_TRUE(run.waitFor([&] {
+        return run.screen().cursorVisible &&
+               run.screen().cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    }));
+    run.press(enter + xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(usersCursor(run.screen()));
+}
+
+// A terminal that does not answer the style question (it answers the cursor position, as every
+// terminal does): no shape is ever set, and the start waits no longer than for that answer.
+TEST(VtwcfgOnTerminal, UnansweredCursorStyleSetsNoShape) {
+    Vtwcfg run;
+    run.options.answerQueries = false;
+    startWithUsersCursor(run);
+    ASSERT_TRUE(run.session->waitUntil(
+        [&] { return run.session->output().find("\x1b[6n") != std::string::npos; }));
+    run.press("\x1b[1;2R");
+    ASSERT_TRUE(run.waitForItem(1));
+    run.press(xterm.up + xterm.up + enter);
+    ASSERT_TRUE(run.waitFor([&] { return run.screen().cursorVisible; }));
+    EXPECT_TRUE(usersCursor(run.screen()));
+    run.press("vi" + enter + xterm.f3);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    EXPECT_TRUE(usersCursor(run.screen()));
+    // Past the shell's own setting of the user's cursor.
+    EXPECT_FALSE(setsCursorShape(run.session->output().substr(std::string("\x1b[6 q").size())));
+}
+
+// On a terminal that ignores the alternate screen (GNU screen without altscreen, the Linux
+// console), every way out, Ctrl-Z too, leaves a clear screen with the cursor at the top-left,
+// never the settings screen with the prompt in its middle.
+TEST(VtwcfgOnTerminal, LeavesAClearScreenWithoutAnAlternateScreen) {
+    const std::pair<std::string, const char*> ways[] = {
+        {xterm.f3, "F3"}, {xterm.f5, "F5"}, {"\x03", "Ctrl-C"}, {"\x1a", "Ctrl-Z"}};
+    for (const auto& [key, name] : ways) {
+        SCOPED_TRACE(name);
+        Vtwcfg run;
+        run.options.alternateScreen = false;
+        bool suspend = key == "\x1a";
+        if (suspend) {
+            run.options.program = "/bin/bash";
+            run.options.arguments = {"--norc", "--noprofile", "-c",
+                                     "set -m; \"$0\"; read line; fg; echo ENDED",
+                                     fromEnvironment("VTWCFG")};
+        }
+        run.startOnSettingsScreen();
+        run.press(xterm.down);
+        ASSERT_TRUE(run.waitForItem(2));
+        run.press(key);
+        if (suspend) {
+            // The shell's report of the stopped job comes at the top of a clear screen, after
+            // the line end it writes first.
+            ASSERT_TRUE(run.waitFor(
+                [&] { return run.screen().rowText(2).find("Stopped") != std::string::npos; }));
+        } else {
+            ASSERT_TRUE(run.waitForExit());
+        }
+        for (int row = 1; row <= 25; ++row) {
+            if (row != 2 || !suspend) {
+                EXPECT_EQ(run.screen().rowText(row), padded("")) << row;
+            }
+        }
+        EXPECT_TRUE(run.screen().ownColoursAt(1, 12));
+        if (!suspend) continue;
+        // `fg` draws the screen again as it was.
+        run.press("\r");
+        ASSERT_TRUE(run.waitForItem(2));
+        run.press(xterm.f3);
+        // Only the shell's last word stands on the screen: where the terminal's leaving of the
+        // alternate screen put the cursor back.
+        auto ended = [&] {
+            int rows = 0;
+            for (int row = 1; row <= 25; ++row)
+                if (run.screen().rowText(row) != padded("")) {
+                    if (run.screen().rowText(row) != padded("ENDED")) return false;
+                    ++rows;
+                }
+            return rows == 1;
+        };
+        EXPECT_TRUE(run.waitFor(ended));
+    }
+}
+
+// A double click acts exactly as Enter, the highlight included: the same screen, cell for cell.
+TEST(VtwcfgOnTerminal, DoubleClickActsExactlyAsEnter) {
+    std::vector<std::pair<char32_t, int>> screens[2];
+    int cursor[2][2];
+    for (int i = 0; i < 2; ++i) {
+        Vtwcfg run;
+        run.startOnSettingsScreen();
+        run.press(i == 0 ? xterm.up + xterm.up + enter : doubleClick(25, 14));
+        ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+        ASSERT_TRUE(run.waitFor([&] { return run.screen().cursorVisible; }));
+        EXPECT_EQ(run.screen().attributeAt(20, 14), 15);
+        screens[i] = cells(run.screen());
+        cursor[i][0] = run.screen().cursorColumn();
+        cursor[i][1] = run.screen().cursorRow();
+        run.press(enter + xterm.f3);
+        ASSERT_TRUE(run.waitForExit());
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_EQ(cursor[0][0], cursor[1][0]);
+    EXPECT_EQ(cursor[0][1], cursor[1][1]);
+}
+
+// Bracketed paste is on while the program runs: a paste goes into the editor-name entry as typed,
+// its line ends dropped, up to the field's limit; anywhere else it is ignored.
+TEST(VtwcfgOnTerminal, PasteGoesOnlyIntoTheEditorNameEntry) {
+    auto paste = [](std::string_view text) {
+        return "\x1b[200~" + std::string(text) + "\x1b[201~";
+    };
+    Vtwcfg run;
+    run.startOnSettingsScreen();
+    const std::string& out = run.session->output();
+    EXPECT_NE(out.find("\x1b[?2004h"), std::string::npos);
+    // On the settings screen: no Enter acts, no F-key, nothing.
+    run.press(paste("\r\n" + xterm.f3 + "x\r") + xterm.down);
+    ASSERT_TRUE(run.waitForItem(2));
+    EXPECT_EQ(run.screen().rowText(11, 20, 25), "Program Sounds........ON ");
+    run.press(xterm.down + xterm.down + enter);
+    ASSERT_TRUE(run.waitForText(42, 14, "Enter Editor Name:        "));
+    run.press(paste("joe\nxyz\n"));
+    ASSERT_TRUE(run.waitForText(61, 14, "joexyz "));
+    EXPECT_TRUE(run.waitFor([&] { return run.screen().cursorColumn() == 67; }));
+    run.press(paste("\t0123456789\r\n"));
+    ASSERT_TRUE(run.waitForText(61, 14, "joexyz012345 "));
+    run.press(enter);
+    ASSERT_TRUE(run.waitForItemText(4, "Text Editor...........joexyz012345"));
+    // The help window is not closed by a paste.
+    run.press(xterm.f1);
+    ASSERT_TRUE(run.waitForText(10, 7, "╔═══════════════════════ Help Screen ════"));
+    run.press(paste("a\r") + xterm.down);
+    ASSERT_TRUE(run.waitFor([&] { return run.screen().rowText(7) == padded(""); }));
+    ASSERT_TRUE(run.waitForItem(4));  // the Down closed it, and moved nothing
+    run.press(xterm.f5);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.session->exitCode(), 0);
+    EXPECT_EQ(run.settings()[3], "joexyz012345");
+    EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
 }

@@ -112,3 +112,20 @@ TEST_F(TextEntry, PilesUpAtColumn78) {
     EXPECT_EQ(setup.entryColumn, 78);
     EXPECT_EQ(whereX(console), 78);
 }
+
+// Pasted characters go in as typed, up to the limit; a pasted control code (a line end, say),
+// which the key decoder never delivers, would still not act. Only the entry takes a paste: the
+// other key readers pass it over.
+TEST_F(TextEntry, PasteGoesInAsTyped) {
+    Keys pasted;
+    for (char c : std::string("vi m-editor-name")) pasted.push_back(pastedKey(c));
+    const Keys controls = {pastedKey(charCode::enter), pastedKey(charCode::backspace),
+                           pastedKey(charCode::esc)};
+    EXPECT_EQ(edit(controls + pasted + controls + Keys{keys::enter}), "vi m-editor-");
+    EXPECT_EQ(row(entryRow, 61, 14), "vi m-editor-..");
+    EXPECT_EQ(setup.entryColumn, 73);
+
+    terminal.keys = {pastedKey('x'), pastedKey(charCode::enter), keys::f3};
+    readKeyEvent(setup, setup.currentKey);
+    EXPECT_EQ(setup.currentKey, keys::f3);
+}

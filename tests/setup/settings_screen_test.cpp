@@ -261,3 +261,27 @@ TEST_F(SettingsScreen, ClickClosesHelpAndActsOnNothing) {
     EXPECT_EQ(setup.selectedItem, 1);
     EXPECT_EQ(settingsLineOf(1), "ON");
 }
+
+// A double click acts exactly as Enter on the item clicked: the same screen, cursor and text
+// attribute once the action runs (here the editor-name entry, waiting for its first key).
+TEST_F(SettingsScreen, DoubleClickActsExactlyAsEnter) {
+    const Keys ways[] = {select(4) + Keys{keys::enter},
+                         Keys{mouseClick(25, 14), mouseClick(25, 14, Mouse::doubleClick)},
+                         Keys{mouseClick(25, 14, Mouse::doubleClick)}};
+    std::optional<Console> first;
+    for (const Keys& way : ways) {
+        console = Console{};
+        setup.selectedItem = 1;
+        EXPECT_EQ(run(way), std::nullopt);
+        EXPECT_EQ(row(14, 42, 18), "Enter Editor Name:");
+        EXPECT_EQ(attrAt(20, 14), 15);
+        if (!first) {
+            first = console;
+            continue;
+        }
+        EXPECT_EQ(console.colourPage, first->colourPage);
+        EXPECT_EQ(console.cursorX, first->cursorX);
+        EXPECT_EQ(console.cursorY, first->cursorY);
+        EXPECT_EQ(console.textAttr, first->textAttr);
+    }
+}

@@ -11,12 +11,14 @@
 
 class EmulatedTerminal {
   public:
-    explicit EmulatedTerminal(int rows = 25, int columns = 80)
+    // Without `alternateScreen` it ignores the switch to the alternate screen, as GNU screen
+    // without altscreen and the Linux console do.
+    explicit EmulatedTerminal(int rows = 25, int columns = 80, bool alternateScreen = true)
         : vt(vterm_new(rows, columns)), screen(vterm_obtain_screen(vt)) {
         vterm_set_utf8(vt, 1);
         callbacks.settermprop = &EmulatedTerminal::setProperty;
         vterm_screen_set_callbacks(screen, &callbacks, this);
-        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_enable_altscreen(screen, alternateScreen ? 1 : 0);
         vterm_screen_reset(screen, 1);
     }
     ~EmulatedTerminal() { vterm_free(vt); }

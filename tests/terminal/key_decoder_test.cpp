@@ -34,7 +34,7 @@ std::string describe(const Keys& keys) {
             text += (k.mouse == Mouse::click ? "click " : "double ") + std::to_string(k.column) +
                     "," + std::to_string(k.row) + " ";
         else
-            text += (k.extended ? "x" : "") + std::to_string(k.code) + " ";
+            text += (k.pasted ? "p" : k.extended ? "x" : "") + std::to_string(k.code) + " ";
     }
     return text;
 }
@@ -147,7 +147,6 @@ const Case cases[] = {
      "\x1b[2 q"
      "d",
      {plainKey('d')}},
-    {"bracketed paste marks", "\x1b[200~x\x1b[201~", {plainKey('x')}},
     {"cut short by a control", "\x1b[1\r", {keys::enter}},
     {"unfinished at the pause", "\x1b[1;5", {}},
     {"esc O at the pause", "\x1bO", {}},
@@ -175,6 +174,19 @@ const Case cases[] = {
     {"x10 wheel and far cell", "\x1b[M`!!\x1b[M \xff\x38", {keys::up, mouseClick(223, 24)}},
     {"x10 not followed by three values", "\x1b[M\x1b[1~", {keys::home}},
     {"x10 partial at the pause", "\x1b[M !", {}},
+    // A paste: its characters come marked as pasted, its control codes (line ends, tabs, Esc)
+    // are dropped, and after it keys are keys again.
+    {"paste",
+     "\x1b[200~ab\r\nc\t\x1b\x7f\x01 \x1b[201~d\r",
+     {pastedKey('a'), pastedKey('b'), pastedKey('c'), pastedKey(' '), plainKey('d'), keys::enter}},
+    {"paste of key sequences",
+     "\x1b[200~\x1bOR\x1b[15~\x1b[201~",
+     {pastedKey('O'), pastedKey('R'), pastedKey('['), pastedKey('1'), pastedKey('5'),
+      pastedKey('~')}},
+    {"paste of non-ASCII", "\x1b[200~\xc3\xa9\xe2\x82\xac\xe2\x98\xba\x1b[201~", {pastedKey(0x82)}},
+    {"paste closed at once", "\x1b[200~\x1b[201~\x1bOR", {keys::f3}},
+    {"unfinished paste at the pause", "\x1b[200~ab\x1b[20", {pastedKey('a'), pastedKey('b')}},
+    {"closing bracket alone", "\x1b[201~a", {plainKey('a')}},
     // Without a request pending, xterm's modified F3 keeps its meaning.
     {"ctrl-F3 is no cursor report", "\x1b[1;5R", {scanKey(96)}},
 };
@@ -237,6 +249,80 @@ TEST(KeyDecoder, TakesTheCursorReportThatIsDue) {
     EXPECT_FALSE(decoder.awaitingCursorReport);
     EXPECT_EQ(decoder.reportedRow, 24);
     EXPECT_EQ(decoder.reportedColumn, 17);
+}
+
+// The answer to the cursor style request (DECRQSS for DECSCUSR) is taken, never keys, however it
+// is split and however late, up to the cursor report asked after it; keys around it stay.
+TEST(KeyDecoder, TakesTheCursorStyleAnswer) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* style;  // as answered; "" for none
+        Keys keys;
+    };
+    const std::string cursorReport = "\x1b[1;2R";
+    const Case cases[] = {
+        {"xterm's answer", "\x1bP1$r4 q\x1b\\" + cursorReport, "4", {}},
+        {"DEC's numbering", "\x1bP0$r2 q\x1b\\", "2", {}},
+        {"request not understood", "\x1bP0$r\x1b\\" + cursorReport, "", {}},
+        {"keys around it",
+         "a\x1bP1$r1 q\x1b\\b" + cursorReport + "c",
+         "1",
+         {plainKey('a'), plainKey('b'), plainKey('c')}},
+        {"another answer", "\x1bP1$r0;1m\x1b\\" + cursorReport, "", {}},
+        {"no style but text", "\x1bP1$rfoo q\x1b\\", "", {}},
+        // Alt-P typed while the answer is due, ended by the cursor report: dropped.
+        {"cut short by the cursor report", "\x1bPx" + cursorReport + "d", "", {plainKey('d')}},
+        {"no answer at all", cursorReport + "\x1bP", "", {}},
+        {"overlong", "\x1bP" + std::string(70, '1') + "\x1b\\e", "", {plainKey('e')}},
+    };
+    for (const Case& c : cases) {
+        for (bool split : {false, true}) {
+            KeyDecoder decoder;
+            decoder.awaitingCursorStyle = true;
+            decoder.awaitingCursorReport = true;
+            Keys keys;
+            if (split)
+                for (char b : c.bytes) decodeKeys(decoder, std::string_view(&b, 1), keys);
+            else
+                decodeKeys(decoder, c.bytes, keys);
+            flushPendingKeys(decoder, keys);
+            EXPECT_EQ(describe(keys), describe(c.keys)) << c.name << (split ? " (split)" : "");
+            EXPECT_EQ(decoder.reportedCursorStyle, c.style) << c.name;
+        }
+    }
+    // Late, in pieces, with pauses between them that would end an unfinished key sequence.
+    KeyDecoder decoder;
+    decoder.awaitingCursorStyle = true;
+    Keys keys;
+    for (std::string_view part : {"\x1bP", "1$r", "3", " q\x1b", "\\"}) {
+        decodeKeys(decoder, part, keys);
+        flushPendingKeys(decoder, keys);
+    }
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(decoder.reportedCursorStyle, "3");
+    EXPECT_FALSE(decoder.awaitingCursorStyle);
+    // Once it is no longer due, Esc P is Alt-P again, which no key stands for.
+    decodeKeys(decoder, "\x1bPq", keys);
+    EXPECT_EQ(describe(keys), describe({plainKey('q')}));
+}
+
+// A paste split anywhere, even across pauses, decodes as in one read; past the longest paste
+// the rest is dropped.
+TEST(KeyDecoder, PasteAcrossReadsAndPauses) {
+    KeyDecoder decoder;
+    Keys keys;
+    decodeKeys(decoder, "\x1b[2", keys);
+    for (std::string_view part : {"00~x", "y\x1b", "[20", "1", "~z"}) {
+        decodeKeys(decoder, part, keys);
+        flushPendingKeys(decoder, keys);
+    }
+    EXPECT_EQ(describe(keys), describe({pastedKey('x'), pastedKey('y'), plainKey('z')}));
+    EXPECT_FALSE(decoder.inPaste);
+    keys.clear();
+    decodeKeys(decoder, "\x1b[200~" + std::string(longestPaste + 10, 'a') + "\x1b[201~b", keys);
+    ASSERT_EQ(keys.size(), longestPaste + 1);
+    EXPECT_EQ(keys.back(), plainKey('b'));
 }
 
 TEST(KeyDecoder, DoubleClickIsTwoClicksOnOneCellInTime) {

@@ -204,11 +204,12 @@ TEST(TerminalOutput, LineDrawingGlyphSet) {
     }
 }
 
-// What each terminal is sent for cursor shape, bright colours and the mouse.
+// What each terminal is sent for the cursor style question, bright colours, the mouse and
+// bracketed paste. No cursor shape is set before the terminal has answered the question.
 TEST(TerminalOutput, CodesOfEveryTerminal) {
     struct Case {
         const char* term;
-        bool shape;       // its cursor shape can be set
+        bool shape;       // its cursor style is asked
         bool boldBright;  // bold stands for a bright foreground
         bool mouse;
     };
@@ -218,24 +219,27 @@ TEST(TerminalOutput, CodesOfEveryTerminal) {
         {"tmux-256color", true, false, true},
         {"screen", false, true, true},
         {"linux", false, true, false},
-        {"vt220", false, true, false},
+        {"vt220", true, true, false},
         {"no-such-terminal", true, false, true},
     };
     for (const Case& c : cases) {
         TermNamed named(c.term);
         TerminalCodes codes = terminalCodes(c.term, false);
-        EXPECT_EQ(codes.underlineCursor.empty(), !c.shape) << c.term;
-        EXPECT_EQ(codes.resetCursorShape, c.shape ? "\x1b[0 q" : "") << c.term;
+        EXPECT_EQ(codes.cursorStyleRequest, c.shape ? "\x1bP$q q\x1b\\" : "") << c.term;
+        EXPECT_EQ(codes.underlineCursor, "") << c.term;
+        EXPECT_EQ(codes.userCursorShape, "") << c.term;
         EXPECT_EQ(codes.colours[0x1E].find("\x1b[1m") != std::string::npos, c.boldBright) << c.term;
         if (!c.boldBright) {
             EXPECT_NE(codes.colours[0x1E].find("93m"), std::string::npos) << c.term;
         }
         EXPECT_EQ(codes.reportsMouse, c.mouse) << c.term;
-        EXPECT_EQ(codes.enterFullScreen.find("\x1b[?1000h\x1b[?1006h") != std::string::npos,
-                  c.mouse)
+        EXPECT_EQ(
+            codes.enterFullScreen.find("\x1b[?1000h\x1b[?1006h\x1b[?2004h") != std::string::npos,
+            c.mouse)
             << c.term;
-        EXPECT_EQ(codes.leaveFullScreen.find("\x1b[?1006l\x1b[?1000l") != std::string::npos,
-                  c.mouse)
+        EXPECT_EQ(
+            codes.leaveFullScreen.find("\x1b[?2004l\x1b[?1006l\x1b[?1000l") != std::string::npos,
+            c.mouse)
             << c.term;
     }
 }
@@ -283,14 +287,23 @@ TEST(TerminalOutput, CursorFollowsTheModelVisibleOrNot) {
     EXPECT_EQ(terminal.cursorRow(), 12);
     EXPECT_EQ(terminal.cursorColumn(), 30);
 
+    // Shown without a shape of its own until the terminal has said which style is in force.
+    terminal.write("\x1b[2 q");
     restoreCursor(console);
     gotoXY(console, 1, 25);
     terminal.write(present(codes, shadow, console));
     EXPECT_TRUE(terminal.cursorVisible);
-    EXPECT_TRUE(terminal.cursorBlinking);
-    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_FALSE(terminal.cursorBlinking);
+    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
     EXPECT_EQ(terminal.cursorRow(), 25);
     EXPECT_EQ(present(codes, shadow, console), "");
+    // Then as the PC's blinking underline.
+    useAnsweredCursorStyle(codes, "2");
+    EXPECT_EQ(codes.userCursorShape, "\x1b[2 q");
+    shadow.cursorVisible = -1;
+    terminal.write(present(codes, shadow, console));
+    EXPECT_TRUE(terminal.cursorBlinking);
+    EXPECT_EQ(terminal.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 }
 
 TEST(TerminalOutput, NormalScreenKeepsTheTerminalsOwnColours) {
@@ -381,5 +394,62 @@ TEST(TerminalOutput, NoticeIsWrappedToTheTerminalWidth) {
             expected.resize(static_cast<std::size_t>(c.columns), ' ');
             EXPECT_EQ(terminal.rowText(row), expected) << c.columns << " columns, row " << row;
         }
+    }
+}
+
+// Without delayed wrap ("xenl"), no notice line fills the terminal's width: it would wrap the
+// cursor, and on the last row scroll the screen.
+TEST(TerminalOutput, NoticeLinesNeverFillAWidthThatWraps) {
+    const std::string notice =
+        "The terminal is 40x20; vtwcfg needs at least 80x25. Make it larger, or press F3 or "
+        "Ctrl-C to quit without saving.";
+    for (const char* term : {"ansi", "xterm-256color"}) {
+        TermNamed named(term);
+        TerminalCodes codes = terminalCodes(term, false);
+        TerminalShadow shadow;
+        shadow.columns = 40;
+        shadow.rows = 3;
+        std::string out;
+        presentNotice(codes, shadow, notice, out);
+        bool wraps = std::string_view(term) == "ansi";
+        std::size_t longest = 0;
+        for (const std::string& line : wrapWords(notice, wraps ? 39 : 40)) {
+            EXPECT_NE(out.find(line), std::string::npos) << term << ": " << line;
+            longest = std::max(longest, line.size());
+        }
+        // 40 where the terminal's width may be filled, as the line "least 80x25. ..." does.
+        if (wraps)
+            EXPECT_LT(longest, 40u) << term;
+        else
+            EXPECT_EQ(longest, 40u) << term;
+    }
+}
+
+// A terminal larger than the PC's screen shows the cells beyond it blank on black, with
+// background colour erase in one clear, without it written out, and never scrolled.
+TEST(TerminalOutput, CellsBeyondTheScreenAreBlankOnBlack) {
+    for (const char* term : {"xterm-256color", "screen", "ansi"}) {
+        SCOPED_TRACE(term);
+        TermNamed named(term);
+        TerminalCodes codes = terminalCodes(term, false);
+        Console console = busyConsole();
+        EmulatedTerminal terminal(30, 100);
+        terminal.write("\x1b[47m\x1b[2J\x1b[0m");  // a white terminal
+        TerminalShadow shadow;
+        shadow.columns = 100;
+        shadow.rows = 30;
+        std::string out;
+        clearFullScreen(codes, shadow, out);
+        presentScreen(codes, shadow, console, out);
+        terminal.write(out);
+        for (int row = 1; row <= 30; ++row)
+            for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+                // The last cell of a terminal that would scroll is left alone.
+                if (std::string_view(term) == "ansi" && row == 30 && column == 100) continue;
+                ASSERT_EQ(terminal.charAt(column, row), U' ') << column << "," << row;
+                ASSERT_EQ(terminal.attributeAt(column, row), 0x07) << column << "," << row;
+                ASSERT_FALSE(terminal.ownColoursAt(column, row)) << column << "," << row;
+            }
+        expectShows(terminal, console, term);
     }
 }
