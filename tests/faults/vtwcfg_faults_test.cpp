@@ -17,7 +17,7 @@
 #include "setup/program.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/faults/signal_at_fsync.h"
+#include "tests/faults/disk_calls.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/memory_failure.h"
 #include "tests/support/scripted_terminal.h"
