@@ -18,8 +18,8 @@
 #include "converter/converter.h"
 #include "terminal/tty_terminal.h"
 #include "tests/e2e/pty_session.h"
-#include "tests/faults/fault_fixture.h"
 #include "tests/faults/disk_calls.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/built_programs.h"
 
 namespace {

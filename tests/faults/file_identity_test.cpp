@@ -28,9 +28,9 @@
 #include "common/run_error.h"
 #include "common/terminal.h"
 #include "converter/converter.h"
+#include "tests/faults/disk_calls.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/save_checks.h"
-#include "tests/faults/disk_calls.h"
 #include "tests/support/built_programs.h"
 
 namespace {

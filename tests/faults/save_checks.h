@@ -78,7 +78,7 @@ inline std::string convertedExample(const std::string& target) {
 // The converter as CAPTX runs it without a terminal, in a new process in `dir`, after
 // `setUp` there (as root, before any privileges are dropped).
 inline ProgramResult convert(const ScratchDirectory& dir, const std::string& target,
-                      const std::function<void()>& setUp = {}) {
+                             const std::function<void()>& setUp = {}) {
     return runInNewProcess(dir.path, [&] {
         rlimit noCore{0, 0};  // Ctrl-\ dumps no core file into the folder
         ::setrlimit(RLIMIT_CORE, &noCore);
@@ -107,4 +107,3 @@ inline std::string aclGivingNobodyWrite() {
     bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
     return bytes;
 }
-
