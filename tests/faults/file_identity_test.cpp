@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/dos_text_file.h"
 #include "common/run_error.h"
+#include "common/save_features.h"
 #include "common/terminal.h"
 #include "converter/converter.h"
 #include "tests/faults/disk_calls.h"
@@ -69,6 +71,85 @@ TEST_F(FileIdentity, ReplacementKeepsOwnerGroupModeAndAttributes) {
     if (!attributes || !withAcl)
         GTEST_SKIP() << "the file system here keeps no extended attributes or ACLs (checked the "
                         "owner, group and mode only)";
+}
+
+TEST_F(FileIdentity, ReplacementKeepsEachOwnerGroupAndModeBit) {
+    // The superuser replaces files that differ from its own new file in owner, in group only,
+    // or in both, with the set-user-ID and set-group-ID bits that a change of owner clears.
+    if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {{nobody, nobody, 02640}, {nobody, nobody, 02750}, {nobody, nobody, 04711},
+                 {0, nobody, 0640},       {0, nobody, 02750},      {nobody, 0, 0604}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " +
+                     std::to_string(c.mode));
+        dir.write("ETR.STK", oldPlot);
+        ASSERT_EQ(::chown(plot().c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(plot().c_str(), c.mode), 0);
+        const Identity before = identityOf(plot());
+        ProgramResult run = convert(dir, "ETR");
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(dir.read("ETR.STK"), converted);
+        expectSameFile(before, identityOf(plot()), false);
+        EXPECT_EQ(leftovers(dir.path), Names{});
+    }
+}
+
+TEST_F(FileIdentity, NewFileLosesTheFoldersDefaultAcl) {
+    // The folder gives every new file an ACL; the old file has none, and neither may the new.
+    const std::string acl = aclGivingNobodyWrite();
+    if (::setxattr(dir.path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system here keeps no ACLs";
+    const Identity before = identityOf(plot());
+    ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 0u);
+    ProgramResult run = convert(dir, "ETR");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+    expectSameFile(before, identityOf(plot()), false);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, FolderIsFlushedAfterTheNewFileTakesItsName) {
+    // The flushes of the save, in the child that ran it, come back through a pipe.
+    struct stat folder;
+    ASSERT_EQ(::stat(dir.path.c_str(), &folder), 0);
+    ProgramResult run = runInNewProcess(dir.path, [] {
+        Console console;
+        NoTerminal terminal;
+        int status = runProgram([&] { runConverter(console, terminal, "ETR97.DMP ETR"); }, [] {});
+        struct stat plot;
+        if (status != 0 || ::stat("ETR.STK", &plot) != 0) return 1;
+        // 0: the folder flushed after the file that now has the name; 2: not.
+        bool fileSeen = false;
+        for (const Flushed& f : flushedFiles()) {
+            if (!f.directory && f.inode == plot.st_ino) fileSeen = true;
+            if (f.directory && fileSeen) return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(run.exitStatus, 0) << "2: the folder was not flushed after the rename";
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+}
+
+TEST_F(FileIdentity, LargeFileIsHandedToTheDiskInLargeSteps) {
+    // 24 MB written: the early writeback starts every 4 MB, not at every buffer.
+    if (!HAVE_SYNC_FILE_RANGE) GTEST_SKIP() << "this system has no early writeback";
+    ProgramResult run = runInNewProcess(dir.path, [] {
+        int status = runProgram(
+            [] {
+                DosTextWriter writer;
+                createDosText(writer, "big.txt", "save big.txt");
+                const std::string line(998, 'x');
+                for (int i = 0; i < 24 * 1024; ++i) writeDosLine(writer, line);
+                closeDosText(writer);
+            },
+            [] {});
+        return status != 0 ? status : earlyWritebackCalls() <= 6 ? 0 : 2;
+    });
+    EXPECT_EQ(run.exitStatus, 0) << "2: the writeback was started too often";
 }
 
 TEST_F(FileIdentity, WrittenInPlaceWhereANewFileWouldChangeIt) {
