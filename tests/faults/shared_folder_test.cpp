@@ -196,6 +196,7 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
                     << run.exitStatus << run.err;
             });
         }
+        int superusers = 0, nobodys = 0;
         for (const std::string& name : folder.names()) {
             if (name == "ETR97.DMP") continue;
             SCOPED_TRACE(name);
@@ -203,6 +204,7 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
             ASSERT_EQ(::lstat(folder.file(name).c_str(), &st), 0);
             char value[8];
             bool marked = ::lgetxattr(folder.file(name).c_str(), "user.root", value, 8) > 0;
+            ++(st.st_uid == 0 ? superusers : nobodys);
             if (S_ISLNK(st.st_mode)) {
                 EXPECT_EQ(st.st_uid, nobody);
             } else if (st.st_uid == 0) {
@@ -216,7 +218,10 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
                 EXPECT_FALSE(marked);
             }
         }
-        EXPECT_EQ(folder.names().size(), 3u);  // the capture, the two files
+        // The capture and the two files, one each's.
+        EXPECT_EQ(folder.names().size(), 3u);
+        EXPECT_EQ(superusers, 1);
+        EXPECT_EQ(nobodys, 1);
         EXPECT_EQ(leftovers(folder.path), Names{});
     }
 }
