@@ -40,6 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
+constexpr const char* noAttributes =
+    "this build saves no extended attributes (built without Linux's calls for them)";
+
 class FileIdentity : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,6 +57,7 @@ class FileIdentity : public ::testing::Test {
 TEST_F(FileIdentity, ReplacementKeepsOwnerGroupModeAndAttributes) {
     // As the superuser, onto another user's file with an ACL and a user attribute.
     if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    if (!HAVE_LINUX_XATTR) GTEST_SKIP() << noAttributes;
     ASSERT_EQ(::chown(plot().c_str(), nobody, nobody), 0);
     ASSERT_EQ(::chmod(plot().c_str(), 02640), 0);
     bool attributes = ::setxattr(plot().c_str(), "user.origin", "capture", 7, 0) == 0;
@@ -99,6 +103,7 @@ TEST_F(FileIdentity, ReplacementKeepsEachOwnerGroupAndModeBit) {
 }
 
 TEST_F(FileIdentity, NewFileLosesTheFoldersDefaultAcl) {
+    if (!HAVE_LINUX_XATTR) GTEST_SKIP() << noAttributes;
     // The folder gives every new file an ACL; the old file has none, and neither may the new.
     const std::string acl = aclGivingNobodyWrite();
     if (::setxattr(dir.path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)

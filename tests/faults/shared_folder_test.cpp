@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/save_features.h"
 #include "tests/faults/save_checks.h"
 
 namespace {
@@ -144,6 +145,8 @@ TEST_F(SharedFolder, OtherUsersLinksAndFilesAreRefused) {
 }
 
 TEST_F(SharedFolder, LinkTheSystemResolvesIsOpenedAsTheSystemOpensIt) {
+    if (!HAVE_PROC_FS)
+        GTEST_SKIP() << "this build does not know /proc's links (elsewhere /dev/fd holds devices)";
     // OUT.STK -> /dev/stdout -> /proc/self/fd/1, a pipe here: the plot goes down the pipe.
     fs::create_symlink("/dev/stdout", shared.file("OUT.STK"));
     ProgramResult run = convert(shared, "OUT");
@@ -170,6 +173,13 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.swapForLink && !HAVE_RENAMEAT2) {
+            // Where nobody's file is opened it is replaced, and between the last look at its
+            // name and the rename another process can still swap the name: POSIX has no rename
+            // that checks what it replaces.
+            std::printf("skipped %s: this build has no exchange of names (renameat2)\n", c.name);
+            continue;
+        }
         ScratchDirectory folder, other;
         folder.write("ETR97.DMP", examples("ETR97.DMP"));
         ::chown(folder.path.c_str(), nobody, nobody);
@@ -248,6 +258,7 @@ TEST_F(SharedFolder, NewFileIsNeverOpenToOthers) {
     ::chmod(shared.path.c_str(), 0777);
     shared.write("ETR.STK", oldPlot);
     ::chmod(shared.file("ETR.STK").c_str(), 0644);
+    if (!HAVE_LINUX_XATTR) GTEST_SKIP() << "this build saves no ACLs";
     const std::string acl = aclShuttingOutNobody();
     if (::setxattr(shared.file("ETR.STK").c_str(), "system.posix_acl_access", acl.data(),
                    acl.size(), 0) != 0)

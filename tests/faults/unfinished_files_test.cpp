@@ -105,6 +105,12 @@ TEST(UnfinishedFiles, SignalAtARandomMomentLeavesAWholeFile) {
             }
             expectSameFile(before, identityOf(dir.file("ETR.STK")), c.inPlace);
             for (const std::string& name : left) {
+                // Without unnamed files, a kill can only leave the copy being made.
+                if (!HAVE_O_TMPFILE && c.sig == SIGKILL && name.rfind(".vtw-", 0) == 0 &&
+                    (text == oldPlot || text == converted)) {
+                    fs::remove(dir.file(name));
+                    continue;
+                }
                 EXPECT_TRUE(c.inPlace && name.rfind(".ETR.STK.old-", 0) == 0) << name;
                 EXPECT_EQ(dir.read(name), oldPlot) << name;
                 Identity copy = identityOf(dir.file(name)), file = identityOf(dir.file("ETR.STK"));
