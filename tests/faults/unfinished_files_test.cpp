@@ -105,9 +105,12 @@ TEST(UnfinishedFiles, SignalAtARandomMomentLeavesAWholeFile) {
             }
             expectSameFile(before, identityOf(dir.file("ETR.STK")), c.inPlace);
             for (const std::string& name : left) {
-                // Without unnamed files, a kill can only leave the copy being made.
-                if (!HAVE_O_TMPFILE && c.sig == SIGKILL && name.rfind(".vtw-", 0) == 0 &&
-                    (text == oldPlot || text == converted)) {
+                // A kill is never handled: without unnamed files it can leave the copy being
+                // made; with them, only the whole new file in the moment between its naming and
+                // its taking the old one's place (Linux cannot link over a name).
+                if (c.sig == SIGKILL && name.rfind(".vtw-", 0) == 0 &&
+                    (text == oldPlot || text == converted) &&
+                    (!HAVE_O_TMPFILE || dir.read(name) == converted)) {
                     fs::remove(dir.file(name));
                     continue;
                 }
