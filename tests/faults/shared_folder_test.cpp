@@ -144,10 +144,12 @@ TEST_F(SharedFolder, OtherUsersLinksAndFilesAreRefused) {
     }
 }
 
-TEST_F(SharedFolder, LinkTheSystemResolvesIsOpenedAsTheSystemOpensIt) {
+TEST(SystemLinks, LinkTheSystemResolvesIsOpenedAsTheSystemOpensIt) {
     if (!HAVE_PROC_FS)
         GTEST_SKIP() << "this build does not know /proc's links (elsewhere /dev/fd holds devices)";
     // OUT.STK -> /dev/stdout -> /proc/self/fd/1, a pipe here: the plot goes down the pipe.
+    ScratchDirectory shared;
+    shared.write("ETR97.DMP", examples("ETR97.DMP"));
     fs::create_symlink("/dev/stdout", shared.file("OUT.STK"));
     ProgramResult run = convert(shared, "OUT");
     EXPECT_EQ(run.exitStatus, 0);
