@@ -143,6 +143,8 @@ int openFolder(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #if HAVE_O_PATH
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#elif defined(O_SEARCH)
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_SEARCH | O_DIRECTORY | O_CLOEXEC);
 #endif
     return fd;
 }
