@@ -250,3 +250,26 @@ TEST(Capture, RowsOfEveryLengthSurviveManyBlocks) {
     expected.push_back(std::string(80, 'x'));
     EXPECT_EQ(rowsOf(table), expected);
 }
+
+TEST(Capture, RowsThatFillOrCrossABlockEndStayWhole) {
+    // Row texts lie in blocks of 2 MB: rows of 64 characters fill a block exactly, the others
+    // reach its end part way through a row. Every row keeps its own text, and none runs over
+    // its block's end.
+    constexpr std::size_t block = std::size_t{2} << 20;
+    for (std::size_t length : {64, 80, 63, 37}) {
+        SCOPED_TRACE(length);
+        RowTable table;
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < 2 * block / length + 100; ++i) {
+            std::string text = std::to_string(i);
+            text.resize(length, static_cast<char>('a' + i % 26));
+            addRow(table, text);
+            expected.push_back(text);
+        }
+        EXPECT_EQ(rowsOf(table), expected);
+        for (uint64_t ref : table.rows) {
+            std::size_t start = static_cast<std::size_t>(ref >> 8) % block;
+            ASSERT_LE(start + (ref & 0xFF), block) << "a row crosses its block's end";
+        }
+    }
+}
