@@ -84,7 +84,7 @@ TEST(CommandLine, HelpDoesNotTakeTheTerminal) {
 // any other arguments are ignored.
 TEST(CommandLine, VtwcfgWithoutATerminal) {
     ScratchDirectory dir;
-    dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    dir.write("konphig.sys", readExample("konphig.sys"));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"--help", "x"}, {"--Help"}}) {
         ProgramResult result = runWithoutTerminal(fromEnvironment("VTWCFG"), args, dir.path);
@@ -93,5 +93,5 @@ TEST(CommandLine, VtwcfgWithoutATerminal) {
         EXPECT_EQ(result.err,
                   "vtwcfg: needs a terminal; it has no controlling terminal to run on.\n");
     }
-    EXPECT_EQ(dir.read("konphig.sys"), readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    EXPECT_EQ(dir.read("konphig.sys"), readExample("konphig.sys"));
 }

@@ -189,7 +189,7 @@ TEST(InTmux, VtwcfgWithTmuxsKeys) {
 TEST(InTmux, VtwcfgLeavesAClearPaneWithoutAlternateScreen) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     ScratchDirectory dir;
-    dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
+    dir.write("konphig.sys", readExample("konphig.sys"));
     Tmux tmux(dir, "set -g alternate-screen off\n");
     ASSERT_TRUE(tmux.start(dir.path, {fromEnvironment("VTWCFG")}));
     ASSERT_TRUE(tmux.waitForRow(24, 1, "    F1 = Help                F3 = quit"));
