@@ -18,6 +18,19 @@ HANDLE handleOf(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
+// The whole name, drive and folders, so that the new file is made beside the target and both
+// names stay valid whatever the current folder (wine's ReplaceFileW takes only such names).
+std::string fullName(const std::string& name) {
+    std::wstring wide = wideName(name);
+    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return name;
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return name;
+    full.resize(length);
+    return utf8Name(full);
+}
+
 // The folder part of a name, with its separator: "C:\data\", "C:", or nothing.
 std::wstring folderOf(const std::wstring& name) {
     auto end = name.find_last_of(L"\\/:");
@@ -221,7 +234,7 @@ void createDosText(DosTextWriter& writer, const std::string& name, std::string p
     writer.used = 0;
     writer.written = writer.handedToDisk = 0;
     writer.buffer.resize(dosTextBufferSize);
-    writer.target = name;
+    writer.target = fullName(name);
     Existing existing = probeTarget(writer);
     if (!existing.disk) {
         writer.way = DosWriteWay::asItIs;
