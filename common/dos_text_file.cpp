@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/file_save.h"
 #include "common/run_error.h"
 
 namespace {
@@ -156,6 +155,23 @@ void closeDosText(DosTextReader& reader) {
     if (error != 0) stopWithRunError(error, reader.place);
 }
 
+namespace {
+
+// Whole buffers go to the file.
+void flush(DosTextWriter& writer) {
+    if (writer.used == 0) return;
+    writeFileSave(writer.save, {writer.buffer.data(), writer.used});
+    writer.used = 0;
+}
+
+}  // namespace
+
+void createDosText(DosTextWriter& writer, const std::string& name, std::string place) {
+    writer.used = 0;
+    writer.buffer.resize(dosTextBufferSize);
+    beginFileSave(writer.save, name, std::move(place));
+}
+
 void writeDosLine(DosTextWriter& writer, std::string_view line) {
     std::size_t need = line.size() + 2;
     if (writer.used + need > writer.buffer.size()) {
@@ -166,11 +182,11 @@ void writeDosLine(DosTextWriter& writer, std::string_view line) {
             std::memcpy(writer.buffer.data() + writer.used, line.data(), take);
             writer.used += take;
             line.remove_prefix(take);
-            if (writer.used == writer.buffer.size()) flushDosText(writer);
+            if (writer.used == writer.buffer.size()) flush(writer);
         }
         for (char c : {'\r', '\n'}) {
             writer.buffer[writer.used++] = c;
-            if (writer.used == writer.buffer.size()) flushDosText(writer);
+            if (writer.used == writer.buffer.size()) flush(writer);
         }
         return;
     }
@@ -178,5 +194,10 @@ void writeDosLine(DosTextWriter& writer, std::string_view line) {
     writer.used += line.size();
     writer.buffer[writer.used++] = '\r';
     writer.buffer[writer.used++] = '\n';
-    if (writer.used == writer.buffer.size()) flushDosText(writer);
+    if (writer.used == writer.buffer.size()) flush(writer);
+}
+
+void closeDosText(DosTextWriter& writer) {
+    flush(writer);
+    finishFileSave(writer.save);
 }

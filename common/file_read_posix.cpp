@@ -5,23 +5,12 @@
 #include <cerrno>
 
 #include "common/file_read.h"
-#include "common/program_signals.h"
 #include "common/run_error.h"
-
-namespace {
-
-// A wait that a signal interrupted (for a FIFO's other end, say): a stop signal that the program
-// recorded, rather than ending at once, ends it here as it ends the wait for a key.
-void endIfStopped() {
-    if (int sig = takeStopSignal()) endProgram(128 + sig);
-}
-
-}  // namespace
 
 int openForReading(const std::string& name, FileHandle& file) {
     int fd;
     do {
-        endIfStopped();
+        endOnRecordedStop();
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return dosErrorFromErrno(errno, fileNotFound);
@@ -37,7 +26,7 @@ int openForReading(const std::string& name, FileHandle& file) {
 long long readBytes(FileHandle file, char* bytes, std::size_t size, int& error) {
     ssize_t got;
     do {
-        endIfStopped();
+        endOnRecordedStop();
         got = ::read(static_cast<int>(file), bytes, size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) error = dosErrorFromErrno(errno, diskReadError);

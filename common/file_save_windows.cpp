@@ -1,22 +1,35 @@
-// Saving a DOS text file on Windows: a new file in the same folder, flushed, then put in the old
+// Saving a file on Windows: a new file in the same folder, flushed, then put in the old
 // one's place with ReplaceFileW, which keeps what makes the old file the file it is (attributes,
 // ACLs, alternate streams, creation time); a new name is moved into place with
 // MOVEFILE_WRITE_THROUGH. A file with several hard links is written in place, as on POSIX.
 #include <windows.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
 
-#include "common/dos_text_file.h"
 #include "common/file_save.h"
+#include "common/program_signals.h"
 #include "common/run_error.h"
 #include "common/win32_support.h"
 
 namespace {
 
-HANDLE handleOf(FileHandle file) {
-    return reinterpret_cast<HANDLE>(file);
-}
+enum class Way { replace, inPlace, asItIs };
+
+}  // namespace
+
+struct FileSaveState {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string place;
+    std::string target;  // the file written, by its full name
+    Way way = Way::replace;
+    std::string tempName;                     // replace: the new file
+    std::string oldContents;                  // in place: what is written back on a failure
+    std::string backupName;                   // in place: the copy of the old contents beside it
+    std::optional<SignalsHeldBack> heldBack;  // in place
+};
+
+namespace {
 
 // The whole name, drive and folders, so that the new file is made beside the target and both
 // names stay valid whatever the current folder (wine's ReplaceFileW takes only such names).
@@ -73,7 +86,7 @@ bool writeAll(HANDLE handle, const char* bytes, std::size_t size) {
 
 bool readAll(HANDLE handle, std::string& bytes) {
     bytes.clear();
-    char block[dosTextBufferSize];
+    char block[1 << 16];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(handle, block, sizeof block, &got, nullptr)) return false;
@@ -87,105 +100,103 @@ bool rewind(HANDLE handle) {
     return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) != 0;
 }
 
-void closeHandle(DosTextWriter& writer) {
-    if (writer.fd != noFile) CloseHandle(handleOf(writer.fd));
-    writer.fd = noFile;
+void closeHandle(FileSaveState& s) {
+    if (s.handle != INVALID_HANDLE_VALUE) CloseHandle(s.handle);
+    s.handle = INVALID_HANDLE_VALUE;
 }
 
-void forgetTemporaryFile(DosTextWriter& writer) {
-    writer.tempName.clear();
+void forgetTemporaryFile(FileSaveState& s) {
+    s.tempName.clear();
     setUnfinishedFile("");
 }
 
 // Gives the old contents back to a file that was being written in place. Where that fails too,
 // the copy beside the file stays, so they are not lost.
-void writeBack(DosTextWriter& writer) {
-    HANDLE handle = handleOf(writer.fd);
+void writeBack(FileSaveState& s) {
+    HANDLE handle = s.handle;
     bool restored = rewind(handle) &&
-                    writeAll(handle, writer.oldContents.data(), writer.oldContents.size()) &&
+                    writeAll(handle, s.oldContents.data(), s.oldContents.size()) &&
                     SetEndOfFile(handle) && FlushFileBuffers(handle);
-    if (restored && !writer.backupName.empty()) DeleteFileW(wideName(writer.backupName).c_str());
+    if (restored && !s.backupName.empty()) DeleteFileW(wideName(s.backupName).c_str());
 }
 
 // Leaves things as they were before createDosText: a new file is removed, a file written in
 // place gets its old contents back.
-void discard(DosTextWriter& writer) {
-    if (writer.way == DosWriteWay::inPlace && writer.fd != noFile) writeBack(writer);
-    closeHandle(writer);
-    if (!writer.tempName.empty()) {
-        DeleteFileW(wideName(writer.tempName).c_str());
-        forgetTemporaryFile(writer);
+void discard(FileSaveState& s) {
+    if (s.way == Way::inPlace && s.handle != INVALID_HANDLE_VALUE) writeBack(s);
+    closeHandle(s);
+    if (!s.tempName.empty()) {
+        DeleteFileW(wideName(s.tempName).c_str());
+        forgetTemporaryFile(s);
     }
-    writer.way = DosWriteWay::replace;
-    writer.oldContents = std::string();
-    writer.backupName.clear();
-    writer.heldBack.reset();
+    s.way = Way::replace;
+    s.oldContents = std::string();
+    s.backupName.clear();
+    s.heldBack.reset();
 }
 
-[[noreturn]] void fail(DosTextWriter& writer, int dosError) {
-    discard(writer);
-    stopWithRunError(dosError, writer.place);
+[[noreturn]] void fail(FileSaveState& s, int dosError) {
+    discard(s);
+    stopWithRunError(dosError, s.place);
 }
 
-[[noreturn]] void failWithLastError(DosTextWriter& writer, int otherwise) {
-    fail(writer, dosErrorFromWin32(GetLastError(), otherwise));
+[[noreturn]] void failWithLastError(FileSaveState& s, int otherwise) {
+    fail(s, dosErrorFromWin32(GetLastError(), otherwise));
 }
 
 // The new file beside the target; false where the folder takes no new file while the target
 // itself may be written (then it is written in place).
-bool createNewFile(DosTextWriter& writer, bool targetExists) {
-    std::wstring target = wideName(writer.target);
+bool createNewFile(FileSaveState& s, bool targetExists) {
+    std::wstring target = wideName(s.target);
     std::wstring temp;
     SignalsHeldBack heldBack;  // no Ctrl-C between making the file and knowing its name
     HANDLE handle = createUniqueFile(folderOf(target) + L".vtw-", temp);
     if (handle == INVALID_HANDLE_VALUE) {
         if (targetExists && GetLastError() == ERROR_ACCESS_DENIED) return false;
-        failWithLastError(writer, accessDenied);
+        failWithLastError(s, accessDenied);
     }
-    writer.fd = reinterpret_cast<FileHandle>(handle);
-    writer.tempName = utf8Name(temp);
-    setUnfinishedFile(writer.tempName.c_str());
+    s.handle = handle;
+    s.tempName = utf8Name(temp);
+    setUnfinishedFile(s.tempName.c_str());
     return true;
 }
 
 // A copy of the old contents beside the file, so that even a power cut in the middle of the
 // writing leaves them somewhere; where the folder allows none, memory holds them alone.
-void keepCopyBeside(DosTextWriter& writer) {
-    std::wstring target = wideName(writer.target);
+void keepCopyBeside(FileSaveState& s) {
+    std::wstring target = wideName(s.target);
     std::wstring name;
     HANDLE handle = createUniqueFile(folderOf(target) + L"." + baseNameOf(target) + L".old-", name);
     if (handle == INVALID_HANDLE_VALUE) return;
-    bool kept = writeAll(handle, writer.oldContents.data(), writer.oldContents.size()) &&
-                FlushFileBuffers(handle);
+    bool kept =
+        writeAll(handle, s.oldContents.data(), s.oldContents.size()) && FlushFileBuffers(handle);
     CloseHandle(handle);
     if (!kept) {
         DeleteFileW(name.c_str());
         return;
     }
-    writer.backupName = utf8Name(name);
+    s.backupName = utf8Name(name);
 }
 
-void beginInPlace(DosTextWriter& writer) {
-    HANDLE handle = CreateFileW(wideName(writer.target).c_str(), GENERIC_READ | GENERIC_WRITE,
+void beginInPlace(FileSaveState& s) {
+    HANDLE handle = CreateFileW(wideName(s.target).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) failWithLastError(writer, accessDenied);
-    writer.fd = reinterpret_cast<FileHandle>(handle);  // only closed on a failure until kept
-    if (!readAll(handle, writer.oldContents) || !rewind(handle))
-        failWithLastError(writer, diskReadError);
-    writer.heldBack.emplace();
-    writer.way = DosWriteWay::inPlace;
-    keepCopyBeside(writer);
+    if (handle == INVALID_HANDLE_VALUE) failWithLastError(s, accessDenied);
+    s.handle = handle;  // only closed on a failure until kept
+    if (!readAll(handle, s.oldContents) || !rewind(handle)) failWithLastError(s, diskReadError);
+    s.heldBack.emplace();
+    s.way = Way::inPlace;
+    keepCopyBeside(s);
 }
 
-void finishInPlace(DosTextWriter& writer) {
-    HANDLE handle = handleOf(writer.fd);
-    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle))
-        failWithLastError(writer, diskWriteError);
+void finishInPlace(FileSaveState& s) {
+    HANDLE handle = s.handle;
+    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) failWithLastError(s, diskWriteError);
     // The new text is on the disk: the old contents are no longer needed.
-    closeHandle(writer);
-    if (!writer.backupName.empty()) DeleteFileW(wideName(writer.backupName).c_str());
-    discard(writer);
+    closeHandle(s);
+    if (!s.backupName.empty()) DeleteFileW(wideName(s.backupName).c_str());
+    discard(s);
 }
 
 // What is there under the name now: nothing, a file (and how many names it has), or a device.
@@ -197,13 +208,13 @@ struct Existing {
 
 // A file that may not be written (the read-only attribute, an ACL, a folder, a file another
 // program holds) is refused here, before anything is made.
-Existing probeTarget(DosTextWriter& writer) {
-    HANDLE handle = CreateFileW(wideName(writer.target).c_str(), GENERIC_WRITE,
+Existing probeTarget(FileSaveState& s) {
+    HANDLE handle = CreateFileW(wideName(s.target).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
-        failWithLastError(writer, accessDenied);
+        failWithLastError(s, accessDenied);
     }
     Existing existing{true, GetFileType(handle) == FILE_TYPE_DISK, 1};
     BY_HANDLE_FILE_INFORMATION info;
@@ -211,59 +222,56 @@ Existing probeTarget(DosTextWriter& writer) {
         existing.links = info.nNumberOfLinks;
         if (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
             CloseHandle(handle);
-            fail(writer, accessDenied);
+            fail(s, accessDenied);
         }
     }
     if (existing.disk) {
         CloseHandle(handle);
     } else {
-        writer.fd = reinterpret_cast<FileHandle>(handle);  // a device is written as it is
+        s.handle = handle;  // a device is written as it is
     }
     return existing;
 }
 
 }  // namespace
 
-DosTextWriter::~DosTextWriter() {
-    discard(*this);
+FileSave::FileSave() : state(std::make_unique<FileSaveState>()) {}
+
+FileSave::~FileSave() {
+    discard(*state);
 }
 
-void createDosText(DosTextWriter& writer, const std::string& name, std::string place) {
-    discard(writer);
-    writer.place = std::move(place);
-    writer.used = 0;
-    writer.written = writer.handedToDisk = 0;
-    writer.buffer.resize(dosTextBufferSize);
-    writer.target = fullName(name);
-    Existing existing = probeTarget(writer);
+void beginFileSave(FileSave& save, const std::string& name, std::string place) {
+    FileSaveState& s = *save.state;
+    discard(s);
+    s.place = std::move(place);
+    s.target = fullName(name);
+    Existing existing = probeTarget(s);
     if (!existing.disk) {
-        writer.way = DosWriteWay::asItIs;
+        s.way = Way::asItIs;
         return;
     }
     // A new file would part a hard link from the others.
-    if (existing.links > 1 || !createNewFile(writer, existing.exists)) beginInPlace(writer);
+    if (existing.links > 1 || !createNewFile(s, existing.exists)) beginInPlace(s);
 }
 
-void flushDosText(DosTextWriter& writer) {
-    if (!writeAll(handleOf(writer.fd), writer.buffer.data(), writer.used))
-        failWithLastError(writer, diskWriteError);
-    writer.written += writer.used;
-    writer.used = 0;
+void writeFileSave(FileSave& save, std::string_view bytes) {
+    FileSaveState& s = *save.state;
+    if (!writeAll(s.handle, bytes.data(), bytes.size())) failWithLastError(s, diskWriteError);
 }
 
-void closeDosText(DosTextWriter& writer) {
-    if (writer.fd == noFile) return;
-    flushDosText(writer);
-    if (writer.way == DosWriteWay::inPlace) {
-        finishInPlace(writer);
+void finishFileSave(FileSave& save) {
+    FileSaveState& s = *save.state;
+    if (s.handle == INVALID_HANDLE_VALUE) return;
+    if (s.way == Way::inPlace) {
+        finishInPlace(s);
         return;
     }
-    if (writer.way == DosWriteWay::replace && !FlushFileBuffers(handleOf(writer.fd)))
-        failWithLastError(writer, diskWriteError);
-    closeHandle(writer);
-    if (writer.way == DosWriteWay::asItIs) return;
-    std::wstring target = wideName(writer.target);
-    std::wstring temp = wideName(writer.tempName);
+    if (s.way == Way::replace && !FlushFileBuffers(s.handle)) failWithLastError(s, diskWriteError);
+    closeHandle(s);
+    if (s.way == Way::asItIs) return;
+    std::wstring target = wideName(s.target);
+    std::wstring temp = wideName(s.tempName);
     SignalsHeldBack heldBack;  // the new file is either still unfinished or in place, never lost
     DWORD oldAttributes = GetFileAttributesW(target.c_str());
     bool placed;
@@ -278,6 +286,10 @@ void closeDosText(DosTextWriter& writer) {
     } else {
         placed = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    if (!placed) failWithLastError(writer, accessDenied);
-    forgetTemporaryFile(writer);
+    if (!placed) failWithLastError(s, accessDenied);
+    forgetTemporaryFile(s);
+}
+
+void abandonFileSave(FileSave& save) {
+    discard(*save.state);
 }

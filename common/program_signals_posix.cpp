@@ -1,5 +1,3 @@
-#include "common/program_signals.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "common/program_signals.h"
 
 namespace {
 
