@@ -233,6 +233,29 @@ Existing probeTarget(FileSaveState& s) {
     return existing;
 }
 
+// ReplaceFileW with a backup name: without one, a replacement that cannot be renamed into place
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT) leaves the old file gone. With one, the old file is either
+// still under its name or under the backup name, from where it is put back; after a success the
+// backup, the old contents, goes.
+bool replaceKeepingTheOld(FileSaveState& s, const std::wstring& target, const std::wstring& temp) {
+    std::wstring backup;
+    HANDLE reserved =
+        createUniqueFile(folderOf(target) + L"." + baseNameOf(target) + L".old-", backup);
+    if (reserved == INVALID_HANDLE_VALUE) failWithLastError(s, accessDenied);
+    CloseHandle(reserved);
+    DeleteFileW(backup.c_str());
+    if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+        DeleteFileW(backup.c_str());
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    SetLastError(error);
+    return false;
+}
+
 }  // namespace
 
 FileSave::FileSave() : state(std::make_unique<FileSaveState>()) {}
@@ -281,8 +304,7 @@ void finishFileSave(FileSave& save) {
         constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if (oldAttributes & kept) SetFileAttributesW(temp.c_str(), oldAttributes & kept);
-        placed = ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+        placed = replaceKeepingTheOld(s, target, temp);
     } else {
         placed = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
