@@ -32,7 +32,3 @@ std::string_view tailAfterProgramName(std::string_view commandLine) {
     }
     return commandLine.substr(end);
 }
-
-std::string dosFileName(std::string_view name) {
-    return std::string(name.substr(0, dosFileNameMax));
-}
