@@ -1,11 +1,6 @@
 #include "common/dos_text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/dos_name.h"
@@ -15,18 +10,9 @@ namespace {
 
 constexpr char ctrlZ = 26;
 
-int openWaiting(const std::string& path, int flags) {
-    int fd;
-    do {
-        endOnRecordedStop();
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 void closeReader(DosTextReader& reader) {
-    if (reader.fd >= 0) ::close(reader.fd);
-    reader.fd = -1;
+    if (reader.fd != noFile) closeFile(reader.fd);
+    reader.fd = noFile;
 }
 
 void resetReader(DosTextReader& reader) {
@@ -49,16 +35,13 @@ void findCtrlZ(DosTextReader& reader) {
 
 bool refill(DosTextReader& reader) {
     if (reader.physicalEnd) return false;
-    if (reader.fd < 0) {
+    if (reader.fd == noFile) {
         reader.physicalEnd = true;
         return false;
     }
-    ssize_t got;
-    do {
-        endOnRecordedStop();
-        got = ::read(reader.fd, reader.buffer.data(), reader.buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) stopWithRunError(dosErrorFromErrno(errno, diskReadError), reader.place);
+    int error = 0;
+    long long got = readBytes(reader.fd, reader.buffer.data(), reader.buffer.size(), error);
+    if (got < 0) stopWithRunError(error, reader.place);
     reader.pos = 0;
     reader.end = static_cast<std::size_t>(got);
     findCtrlZ(reader);
@@ -75,14 +58,7 @@ DosTextReader::~DosTextReader() {
 int openDosText(DosTextReader& reader, const std::string& name, std::string place) {
     resetReader(reader);
     reader.place = std::move(place);
-    int fd = openWaiting(caseBlindName(name), O_RDONLY);
-    if (fd < 0) return dosErrorFromErrno(errno, fileNotFound);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return accessDenied;
-    }
-    reader.fd = fd;
+    if (int error = openForReading(caseBlindName(name), reader.fd)) return error;
     reader.buffer.resize(dosTextBufferSize);
     return 0;
 }
@@ -174,11 +150,10 @@ std::string readDosLine(DosTextReader& reader, std::size_t maxLength) {
 }
 
 void closeDosText(DosTextReader& reader) {
-    if (reader.fd >= 0 && ::close(reader.fd) != 0) {
-        reader.fd = -1;
-        stopWithRunError(dosErrorFromErrno(errno, diskReadError), reader.place);
-    }
-    reader.fd = -1;
+    if (reader.fd == noFile) return;
+    int error = closeFile(reader.fd);
+    reader.fd = noFile;
+    if (error != 0) stopWithRunError(error, reader.place);
 }
 
 namespace {

@@ -70,7 +70,7 @@ void runConverter(Console& console, Terminal& terminal, std::string_view command
     state.targetName = dosFileName(params[1] + std::string(plotExtension));
     state.targetParameter = params[1];
 
-    showConversionStart(console, state.sourceName);
+    showConversionStart(console, nameOnScreen(state.sourceName));
     terminal.show(console);
     // "File not found." goes on row 6.
     bool captureRead = readCapture(state.table, console, state.sourceName);

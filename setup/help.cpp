@@ -2,16 +2,15 @@
 // the standard pop-up window, until a key is pressed.
 #include "setup/help.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "common/dos_name.h"
 #include "common/dos_text_file.h"
+#include "common/file_read.h"
 #include "common/run_error.h"
+#include "common/search_path.h"
 #include "setup/keys.h"
 #include "textwin/window_stack.h"
 
@@ -27,19 +26,6 @@ constexpr std::size_t sectionKeyLength = 8;
 constexpr int sectionLineCount = 12;
 constexpr std::size_t helpLineLength = 80;
 constexpr uint8_t blankCode = ' ';
-
-// Only a regular file is taken: a directory cannot be read as text, and a FIFO or a device
-// would wait for ever.
-bool isHelpFile(const std::string& path) {
-    struct stat st;
-    return ::stat(caseBlindName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string pathInDirectory(std::string_view dir) {
-    std::string path(dir);
-    if (path.empty() || path.back() != '/') path += '/';
-    return path + helpFileName;
-}
 
 // Writes the 12 lines after every key line of the file into the current window; past the end of
 // the file they are empty lines.
@@ -70,13 +56,13 @@ std::vector<std::string> helpFileCandidates(const char* pathVariable,
     if (pathVariable && *pathVariable) {
         std::string_view dirs = pathVariable;
         for (;;) {
-            auto colon = dirs.find(':');
-            candidates.push_back(pathInDirectory(dirs.substr(0, colon)));
-            if (colon == std::string_view::npos) break;
-            dirs.remove_prefix(colon + 1);
+            auto separator = dirs.find(searchPathSeparator);
+            candidates.push_back(pathInFolder(dirs.substr(0, separator), helpFileName));
+            if (separator == std::string_view::npos) break;
+            dirs.remove_prefix(separator + 1);
         }
     }
-    for (const std::string& folder : dataFolders) candidates.push_back(pathInDirectory(folder));
+    for (const std::string& folder : dataFolders) candidates.push_back(pathInFolder(folder, helpFileName));
     return candidates;
 }
 
@@ -93,7 +79,7 @@ std::vector<std::string> installedDataFolders(const std::string& programFile) {
 
 std::optional<std::string> findHelpFile(std::span<const std::string> candidates) {
     for (const std::string& candidate : candidates)
-        if (isHelpFile(candidate)) return candidate;
+        if (isRegularFile(caseBlindName(candidate))) return candidate;
     return std::nullopt;
 }
 
@@ -110,7 +96,7 @@ void showHelp(SetupState& setup) {
 void showHelpSection(SetupState& setup, std::string_view key) {
     key = key.substr(0, sectionKeyLength);
     std::vector<std::string> candidates =
-        helpFileCandidates(std::getenv("PATH"), setup.helpDataFolders);
+        helpFileCandidates(searchPathVariable().c_str(), setup.helpDataFolders);
     if (auto path = findHelpFile(candidates)) writeSections(setup.console, *path, key);
     readKeyEvent(setup, setup.currentKey);
     // An extended key that closed the window comes back as a blank, which no selection loop

@@ -2,12 +2,12 @@
 #include "common/program_file.h"
 #include "setup/help.h"
 #include "setup/program.h"
-#include "terminal/tty_terminal.h"
+#include "terminal/real_terminal.h"
 
 int main(int argc, char** argv) {
     if (auto answered = answerStandardOption(argc, argv, setupProgram())) return *answered;
     NoTerminalReason why{};
-    auto tty = openTtyTerminal(ScreenUse::fullScreen, &why);
+    auto tty = openRealTerminal(ScreenUse::fullScreen, &why);
     if (!tty) return refuseWithoutTerminal(why);
     Console console;
     SetupState setup(console, *tty);

@@ -1,5 +1,3 @@
-#include "terminal/tty_terminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,6 +14,7 @@
 
 #include "common/run_error.h"
 #include "terminal/key_decoder.h"
+#include "terminal/real_terminal.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminfo.h"
@@ -302,7 +301,7 @@ bool TtyTerminal::readBytes() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use, NoTerminalReason* why) {
+std::unique_ptr<Terminal> openRealTerminal(ScreenUse use, NoTerminalReason* why) {
     auto none = [why](NoTerminalReason reason) {
         if (why != nullptr) *why = reason;
         return nullptr;

@@ -1,12 +1,13 @@
-#include "common/program_signals.h"
-
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "common/program_signals.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t continued = 0;
 bool installed = false;
 struct sigaction startActions[NSIG];
+int heldBackDepth = 0;
+sigset_t maskBeforeHeldBack;
 
 void install(int sig, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -197,14 +200,16 @@ bool takeResumed() {
 }
 
 SignalsHeldBack::SignalsHeldBack() {
+    if (heldBackDepth++ > 0) return;
     sigset_t set;
     sigemptyset(&set);
     forEachStopSignal([&](int sig) { sigaddset(&set, sig); });
     for (int sig : terminalSignals) sigaddset(&set, sig);
     sigaddset(&set, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &set, &previous);
+    sigprocmask(SIG_BLOCK, &set, &maskBeforeHeldBack);
 }
 
 SignalsHeldBack::~SignalsHeldBack() {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (--heldBackDepth > 0) return;
+    sigprocmask(SIG_SETMASK, &maskBeforeHeldBack, nullptr);
 }
