@@ -21,6 +21,18 @@ std::vector<std::string> splitCommandTail(std::string_view tail) {
     return params;
 }
 
+std::string_view tailAfterProgramName(std::string_view commandLine) {
+    std::size_t end;
+    if (commandLine.starts_with('"')) {
+        end = commandLine.find('"', 1);
+        end = end == std::string_view::npos ? commandLine.size() : end + 1;
+    } else {
+        end = commandLine.find_first_of(" \t");
+        if (end == std::string_view::npos) end = commandLine.size();
+    }
+    return commandLine.substr(end);
+}
+
 std::string dosFileName(std::string_view name) {
     return std::string(name.substr(0, dosFileNameMax));
 }

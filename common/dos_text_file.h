@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_read.h"
 #include "common/program_signals.h"
 
 constexpr std::size_t dosTextBufferSize = 10240;
@@ -17,9 +18,9 @@ constexpr std::size_t dosTextBufferSize = 10240;
 // Which bytes end a line, known from the file's first line end.
 enum class DosLineEnds { unknown, crOnly, lfToo };
 
-// A file being read; it owns its descriptor and closes it when it is destroyed.
+// A file being read; it owns the open file and closes it when it is destroyed.
 struct DosTextReader {
-    int fd = -1;
+    FileHandle fd = noFile;
     std::string place;  // operation and file name, for the run-time error report
     std::vector<char> buffer;
     std::size_t pos = 0;
@@ -67,7 +68,7 @@ enum class DosWriteWay {
 };
 
 struct DosTextWriter {
-    int fd = -1;
+    FileHandle fd = noFile;
     std::string place;
     std::string target;  // the file written (symbolic links followed to their final target)
     DosWriteWay way = DosWriteWay::replace;

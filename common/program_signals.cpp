@@ -1,5 +1,6 @@
 #include "common/program_signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t continued = 0;
 bool installed = false;
 struct sigaction startActions[NSIG];
+int heldBackDepth = 0;
+sigset_t maskBeforeHeldBack;
 
 void install(int sig, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -173,14 +176,16 @@ bool takeResumed() {
 }
 
 SignalsHeldBack::SignalsHeldBack() {
+    if (heldBackDepth++ > 0) return;
     sigset_t set;
     sigemptyset(&set);
     for (int sig : stopSignals) sigaddset(&set, sig);
     for (int sig : terminalSignals) sigaddset(&set, sig);
     sigaddset(&set, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &set, &previous);
+    sigprocmask(SIG_BLOCK, &set, &maskBeforeHeldBack);
 }
 
 SignalsHeldBack::~SignalsHeldBack() {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (--heldBackDepth > 0) return;
+    sigprocmask(SIG_SETMASK, &maskBeforeHeldBack, nullptr);
 }

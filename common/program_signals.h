@@ -15,8 +15,6 @@
 //   the terminal is set up again; a resize is recorded.
 #pragma once
 
-#include <signal.h>
-
 // Installs the handlers; the second and later calls do nothing.
 void installProgramSignals();
 
@@ -42,14 +40,12 @@ bool takeResumed();
 
 // Keeps the signals that the handlers act on out for a while: while the terminal is written (so
 // that no handler writes in the middle of an escape sequence) and while a file is rewritten in
-// place (so that it is finished, or written back, before the program ends).
+// place (so that it is finished, or written back, before the program ends). They may nest; the
+// signals come through again when the last one ends.
 class SignalsHeldBack {
   public:
     SignalsHeldBack();
     ~SignalsHeldBack();
     SignalsHeldBack(const SignalsHeldBack&) = delete;
     SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
-  private:
-    sigset_t previous;
 };

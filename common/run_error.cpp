@@ -38,7 +38,9 @@ int dosErrorFromErrno(int err, int otherwise) {
         case ETXTBSY:
             return accessDenied;
         case ENOSPC:
+#ifdef EDQUOT  // no disk quotas on Windows
         case EDQUOT:
+#endif
         case EFBIG:
             return diskWriteError;
         case ENOMEM:

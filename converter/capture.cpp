@@ -1,7 +1,8 @@
 #include "converter/capture.h"
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +42,7 @@ std::string_view rowAt(const RowTable& table, std::size_t row) {
 }
 
 void RowBlockFree::operator()(char* block) const {
-    std::free(block);
+    ::operator delete (block, std::align_val_t{alignment});
 }
 
 namespace {
@@ -50,13 +51,13 @@ namespace {
 // its blocks are aligned so that the system may back each with one large page: a million rows
 // then take a few dozen page faults instead of some fourteen thousand. (The first block stays
 // in small pages: a small capture touches only a few of them.)
-char* newRowBlock(bool large) {
-    void* block = std::aligned_alloc(large ? blockSize : alignof(std::max_align_t), blockSize);
-    if (block == nullptr) throw std::bad_alloc();
+std::unique_ptr<char[], RowBlockFree> newRowBlock(bool large) {
+    std::size_t alignment = large ? blockSize : alignof(std::max_align_t);
+    void* block = ::operator new (blockSize, std::align_val_t{alignment});
 #ifdef MADV_HUGEPAGE
     if (large) ::madvise(block, blockSize, MADV_HUGEPAGE);  // a hint: refused, nothing changes
 #endif
-    return static_cast<char*>(block);
+    return {static_cast<char*>(block), RowBlockFree{alignment}};
 }
 
 // Room for one more row of up to 80 characters at the end of the table's storage.
@@ -140,10 +141,8 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         // Room for the rows of a usual capture (48 bytes a line or more) taken at once, so that
         // the list never moves; only what is filled takes memory. Past some 64 million rows
         // the list grows as it goes.
-        struct stat st;
-        if (::fstat(reader.fd, &st) == 0 && S_ISREG(st.st_mode))
-            table.rows.reserve(
-                std::min(static_cast<std::size_t>(st.st_size) / 48, reservedRowsMax));
+        if (auto size = regularFileSize(reader.fd))
+            table.rows.reserve(std::min(static_cast<std::size_t>(*size) / 48, reservedRowsMax));
         readCaptureLines(table, reader);
     } catch (const std::bad_alloc&) {
         closeDosText(reader);

@@ -22,6 +22,7 @@ constexpr std::size_t quoteRowMax = 80;
 // reference to its text, so copying a row (a "NOT TRADED" day, the date ordering) copies 8
 // bytes and never the text.
 struct RowBlockFree {
+    std::size_t alignment;
     void operator()(char* block) const;
 };
 struct RowTable {

@@ -2,14 +2,13 @@
 // the standard pop-up window, until a key is pressed.
 #include "setup/help.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "common/dos_text_file.h"
+#include "common/file_read.h"
 #include "common/run_error.h"
+#include "common/search_path.h"
 #include "setup/keys.h"
 #include "textwin/window_stack.h"
 
@@ -23,19 +22,6 @@ constexpr std::size_t sectionKeyLength = 8;
 constexpr int sectionLineCount = 12;
 constexpr std::size_t helpLineLength = 80;
 constexpr uint8_t blankCode = ' ';
-
-// Only a regular file is taken: a directory cannot be read as text, and a FIFO or a device
-// would wait for ever.
-bool isHelpFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string pathInDirectory(std::string_view dir) {
-    std::string path(dir);
-    if (path.empty() || path.back() != '/') path += '/';
-    return path + helpFileName;
-}
 
 // Writes the 12 lines after every key line of the file into the current window; past the end of
 // the file they are empty lines.
@@ -65,16 +51,18 @@ std::vector<std::string> helpFileCandidates(const char* pathVariable) {
     if (!pathVariable || !*pathVariable) return candidates;
     std::string_view dirs = pathVariable;
     for (;;) {
-        auto colon = dirs.find(':');
-        candidates.push_back(pathInDirectory(dirs.substr(0, colon)));
-        if (colon == std::string_view::npos) return candidates;
-        dirs.remove_prefix(colon + 1);
+        auto separator = dirs.find(searchPathSeparator);
+        candidates.push_back(pathInFolder(dirs.substr(0, separator), helpFileName));
+        if (separator == std::string_view::npos) return candidates;
+        dirs.remove_prefix(separator + 1);
     }
 }
 
+// Only a regular file is taken: a directory cannot be read as text, and a FIFO or a device
+// would wait for ever.
 std::optional<std::string> findHelpFile() {
-    for (auto& candidate : helpFileCandidates(std::getenv("PATH")))
-        if (isHelpFile(candidate)) return std::move(candidate);
+    for (auto& candidate : helpFileCandidates(searchPathVariable().c_str()))
+        if (isRegularFile(candidate)) return std::move(candidate);
     return std::nullopt;
 }
 

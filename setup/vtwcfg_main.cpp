@@ -2,7 +2,7 @@
 
 #include "common/platform.h"
 #include "setup/program.h"
-#include "terminal/tty_terminal.h"
+#include "terminal/real_terminal.h"
 
 namespace {
 constexpr char needsFullScreen[] =
@@ -11,7 +11,7 @@ constexpr char needsFullScreen[] =
 
 int main() {
     Console console;
-    auto tty = openTtyTerminal(ScreenUse::fullScreen);
+    auto tty = openRealTerminal(ScreenUse::fullScreen);
     if (!tty) {
         std::fputs(needsFullScreen, stderr);
         return 1;

@@ -16,7 +16,7 @@
 #include "common/run_error.h"
 #include "common/terminal.h"
 #include "converter/converter.h"
-#include "terminal/tty_terminal.h"
+#include "terminal/real_terminal.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/faults/signal_at_fsync.h"
@@ -167,7 +167,7 @@ TEST_F(CaptxFaults, StopSignalInTheMiddleOfASaveLeavesTheOldPlotFile) {
                 raiseAtNextFsync(sig);
                 Console console;
                 NoTerminal noTerminal;
-                auto tty = withTerminal ? openTtyTerminal(ScreenUse::normalScreen) : nullptr;
+                auto tty = withTerminal ? openRealTerminal(ScreenUse::normalScreen) : nullptr;
                 Terminal& terminal = tty ? *tty : noTerminal;
                 return runProgram([&] { runConverter(console, terminal, "ETR97.DMP ETR"); },
                                   [&] { tty.reset(); });

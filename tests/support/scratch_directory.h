@@ -2,13 +2,12 @@
 // helpers that tests of every folder use.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -40,9 +39,18 @@ inline std::string dosText(std::initializer_list<std::string> lines) {
 struct ScratchDirectory {
     explicit ScratchDirectory(
         const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-        std::string pattern = (base / "vtw-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
+        // A new folder of a name not taken before, that only its owner may enter, as mkdtemp
+        // makes (which Windows lacks).
+        namespace fs = std::filesystem;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path folder = base / ("vtw-test-" + std::to_string(random() % 1000000000));
+            if (!fs::create_directory(folder)) continue;
+            fs::permissions(folder, fs::perms::owner_all);
+            path = folder.string();
+            return;
+        }
+        throw std::runtime_error("no scratch folder could be made in " + base.string());
     }
     // Tests take permissions away; they are given back so that everything can be removed.
     ~ScratchDirectory() {

@@ -1,6 +1,7 @@
-// The real terminal: the console model shown on the controlling terminal (/dev/tty), keys read
-// from it. Closing it (destroying it) leaves the terminal as it was found: its modes, cursor,
-// colours and, after the full screen, the main screen.
+// The real terminal: the console model shown to the user and keys read from them, on POSIX
+// through the controlling terminal (/dev/tty, real_terminal_posix.cpp), on Windows through the
+// console (real_terminal_windows.cpp). Closing it (destroying it) leaves the terminal as it was
+// found: its modes, cursor, colours and, after the full screen, the main screen.
 //
 // While it is open, Ctrl-C, SIGTERM and SIGHUP end the program with exit status 128 + signal:
 // a conversion (normal screen) ends at once with its unfinished plot file removed; the settings
@@ -24,4 +25,4 @@ enum class ScreenUse {
 
 // Nullptr when the program has no controlling terminal, and for the normal screen also when the
 // program runs in the background. Only one may be open at a time.
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use);
+std::unique_ptr<Terminal> openRealTerminal(ScreenUse use);

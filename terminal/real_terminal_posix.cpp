@@ -1,5 +1,3 @@
-#include "terminal/tty_terminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -15,6 +13,7 @@
 
 #include "common/run_error.h"
 #include "terminal/key_decoder.h"
+#include "terminal/real_terminal.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminfo.h"
@@ -255,7 +254,7 @@ bool TtyTerminal::readBytes() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
+std::unique_ptr<Terminal> openRealTerminal(ScreenUse use) {
     // A terminal that cannot place the cursor (an editor's shell buffer, TERM=dumb or unset)
     // counts as none.
     const char* term = std::getenv("TERM");

@@ -9,8 +9,8 @@
 #include "common/program_signals.h"
 #include "common/run_error.h"
 #include "terminal/console_records.h"
+#include "terminal/real_terminal.h"
 #include "terminal/terminal_output.h"
-#include "terminal/tty_terminal.h"
 
 namespace {
 
@@ -137,6 +137,7 @@ ConsoleTerminal::ConsoleTerminal(HANDLE buffer, ScreenUse use)
 // Leaves the console as found. A stop signal that came while the program was not waiting for a
 // key (during a save, say) stays recorded: runProgram ends the program with its exit status.
 ConsoleTerminal::~ConsoleTerminal() {
+    SignalsHeldBack heldBack;
     releaseTerminalSignals();
     giveConsoleBack();
     if (held.ownBuffer) CloseHandle(buffer);
@@ -202,6 +203,8 @@ void ConsoleTerminal::showNotice() {
 }
 
 void ConsoleTerminal::show(const Console& console) {
+    // A stop signal that ends the program at once waits for the screen to be written whole.
+    SignalsHeldBack heldBack;
     lastShow = Clock::now();
     if (!positioned && !console.screenCleared) {
         std::string_view text = console.teletypeOutput;
@@ -287,7 +290,7 @@ void ConsoleTerminal::waitForInput() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> openTtyTerminal(ScreenUse use) {
+std::unique_ptr<Terminal> openRealTerminal(ScreenUse use) {
     // The console the program runs in, whatever its standard handles were redirected to; none
     // for a service or a program started without one.
     HANDLE input = openConsole(L"CONIN$");

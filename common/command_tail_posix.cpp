@@ -1,0 +1,5 @@
+#include "common/command_tail.h"
+
+std::string processCommandTail(int argc, const char* const* argv) {
+    return joinCommandTail(argc, argv);
+}
