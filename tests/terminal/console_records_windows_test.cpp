@@ -1,9 +1,9 @@
-#include "terminal/console_records.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "terminal/console_records.h"
 
 namespace {
 
