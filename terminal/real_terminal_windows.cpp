@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <csignal>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -113,6 +112,9 @@ class ConsoleTerminal : public Terminal {
 
 ConsoleTerminal::ConsoleTerminal(HANDLE buffer, ScreenUse use)
     : buffer(buffer), use(use), positioned(use == ScreenUse::fullScreen) {
+    // A control event waits until the console is taken and the handlers know how to give it
+    // back.
+    SignalsHeldBack heldBack;
     shown.fill(unknownCell);
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(held.userBuffer, &info);
