@@ -265,10 +265,19 @@ void closeDosText(DosTextWriter& writer) {
     std::wstring target = wideName(writer.target);
     std::wstring temp = wideName(writer.tempName);
     SignalsHeldBack heldBack;  // the new file is either still unfinished or in place, never lost
-    bool placed = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES
-                      ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                      : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    DWORD oldAttributes = GetFileAttributesW(target.c_str());
+    bool placed;
+    if (oldAttributes != INVALID_FILE_ATTRIBUTES) {
+        // ReplaceFileW gives the new file the old one's ACLs, streams and creation time; its
+        // hidden and system attributes are given here, which not every implementation does.
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (oldAttributes & kept) SetFileAttributesW(temp.c_str(), oldAttributes & kept);
+        placed = ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    } else {
+        placed = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
     if (!placed) failWithLastError(writer, accessDenied);
     forgetTemporaryFile(writer);
 }

@@ -27,6 +27,26 @@ TEST(CommandTail, JoinsArgumentsWithSingleBlanks) {
     EXPECT_EQ(splitCommandTail(joinCommandTail(3, argv)).size(), 3u);
 }
 
+// Windows gives a program its command line whole; the tail is what follows the program's name.
+TEST(CommandTail, WindowsCommandLineLosesItsProgramName) {
+    struct Case {
+        const char* line;
+        const char* tail;
+    } cases[] = {
+        {"CAPTX ibm.dmp ibm", " ibm.dmp ibm"},
+        {"CAPTX\tibm.dmp", "\tibm.dmp"},
+        {"\"C:\\Program Files\\vtw\\CAPTX.exe\" ibm.dmp ibm", " ibm.dmp ibm"},
+        {"\"C:\\vtw\\CAPTX.exe\"ibm.dmp ibm", "ibm.dmp ibm"},
+        {"C:\\vtw\\CAPTX.exe   \"my file\" ibm", "   \"my file\" ibm"},
+        {"CAPTX", ""},
+        {"\"CAPTX ibm", ""},  // a quote never closed takes the whole line
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tailAfterProgramName(c.line), c.tail) << c.line;
+    EXPECT_EQ(splitCommandTail(tailAfterProgramName("\"C:\\vtw\\CAPTX.exe\" \"my file\" ibm")),
+              (std::vector<std::string>{"\"my", "file\"", "ibm"}));
+}
+
 TEST(CommandTail, FileNamesAreCutToTwelveCharacters) {
     struct Case {
         const char* name;
