@@ -1,8 +1,8 @@
-// vtwcfg.exe, the Windows build, in wine's console inside tmux. Wine started in a Unix terminal
+// The Windows build's programs in wine's console inside tmux. Wine started in a Unix terminal
 // shows its console there through an emulation of its own and turns the terminal's key
 // sequences into console key records, so the Windows console layer is driven end to end: key
-// records in, WriteConsoleOutputW cells out. The program comes from VTWCFG_EXE, the vtwcfg.exe
-// of a Windows build.
+// records in, WriteConsoleOutputW cells out. The programs come from WINDOWS_BIN, the folder
+// where a Windows build put vtwcfg.exe and CAPTX.exe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -59,15 +59,15 @@ bool runWineTool(const std::string& prefix, std::vector<std::string> command) {
 class WineConsole : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const char* exe = std::getenv("VTWCFG_EXE");
+        const char* bin = std::getenv("WINDOWS_BIN");
         if (!onPath("wine") || !onPath("wineserver"))
             missing = "wine is not installed";
         else if (!Tmux::available())
             missing = "tmux is not installed";
-        else if (exe == nullptr || *exe == '\0')
-            missing = "VTWCFG_EXE is not set: point it at the vtwcfg.exe of a Windows build";
+        else if (bin == nullptr || *bin == '\0')
+            missing = "WINDOWS_BIN is not set: point it at the bin folder of a Windows build";
         if (!missing.empty()) return;
-        program = exe;
+        programs = bin;
         prefix = std::make_unique<ScratchDirectory>();
         if (!runWineTool(prefixPath(), {"wineboot", "-i"}))
             missing = "wine could not set up a prefix";
@@ -84,18 +84,25 @@ class WineConsole : public ::testing::Test {
     }
 
     static std::string prefixPath() { return prefix->path + "/wine"; }
-    // vtwcfg.exe in a pane of `columns` x `rows`; wine takes its console's size from it.
-    bool start(Tmux& tmux, int columns = 80, int rows = 25) {
+    // A program of the Windows build in a pane of `columns` x `rows`; wine takes its console's
+    // size from it.
+    bool start(Tmux& tmux, const std::vector<std::string>& command, int columns = 80,
+               int rows = 25) {
         tmux.patience = 60s;  // wine starts slowly on a busy machine
         tmux.shellIgnoresCtrlC = true;
-        return tmux.start(dir.path,
-                          {"env", "-u", "DISPLAY", "WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all",
-                           "wine", program},
-                          columns, rows);
+        std::vector<std::string> wine = {"env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "WINEPREFIX=" + prefixPath(),
+                                         "WINEDEBUG=-all",
+                                         "wine",
+                                         programs + "/" + command[0]};
+        wine.insert(wine.end(), command.begin() + 1, command.end());
+        return tmux.start(dir.path, wine, columns, rows);
     }
 
     static inline std::string missing;
-    static inline std::string program;
+    static inline std::string programs;
     static inline std::unique_ptr<ScratchDirectory> prefix;
     ScratchDirectory dir;
 };
@@ -105,7 +112,7 @@ class WineConsole : public ::testing::Test {
 TEST_F(WineConsole, ThroughEveryScreenAndSave) {
     dir.write("konphig.sys", readFile(fromEnvironment("EXAMPLES") + "/konphig.sys"));
     Tmux tmux(dir);
-    ASSERT_TRUE(start(tmux));
+    ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}));
     ASSERT_TRUE(tmux.waitForRow(24, 1, keyLine));
     // Code page 437's arrows as their glyphs; yellow on blue (0x1E) and cyan (3) as the console's
     // own bits.
@@ -150,7 +157,7 @@ TEST_F(WineConsole, CtrlCEndsWithoutSaving) {
     const std::string settings = readFile(fromEnvironment("EXAMPLES") + "/konphig.sys");
     dir.write("konphig.sys", settings);
     Tmux tmux(dir);
-    ASSERT_TRUE(start(tmux));
+    ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}));
     ASSERT_TRUE(tmux.waitForRow(24, 1, keyLine));
     tmux.sendKeys({"Enter"});
     ASSERT_TRUE(tmux.waitForRow(11, 20, "Program Sounds........OFF"));
@@ -163,7 +170,7 @@ TEST_F(WineConsole, CtrlCEndsWithoutSaving) {
 
 TEST_F(WineConsole, RunTimeErrorStopsWithItsNumber) {
     Tmux tmux(dir);
-    ASSERT_TRUE(start(tmux));
+    ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}));
     ASSERT_EQ(tmux.waitForExit(), 2);
     std::vector<std::string> rows = tmux.rows();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Runtime error 002 at loadSettings konphig.sys."),
@@ -175,7 +182,7 @@ TEST_F(WineConsole, SmallConsoleShowsTheNoticeAndTakesNoKeys) {
     const std::string settings = readFile(fromEnvironment("EXAMPLES") + "/konphig.sys");
     dir.write("konphig.sys", settings);
     Tmux tmux(dir);
-    ASSERT_TRUE(start(tmux, 70, 20));
+    ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}, 70, 20));
     ASSERT_TRUE(tmux.waitForRow(
         1, 1, "The console window is too small: make it at least 80 columns by 25"));
     EXPECT_EQ(tmux.rows()[1], "rows. Ctrl-C quits without saving.");
@@ -184,4 +191,22 @@ TEST_F(WineConsole, SmallConsoleShowsTheNoticeAndTakesNoKeys) {
     tmux.sendKeys({"C-c"});
     EXPECT_EQ(tmux.waitForExit(), 130);
     EXPECT_EQ(dir.read("konphig.sys"), settings);
+}
+
+// CAPTX.exe writes on the user's screen buffer: the progress screen stays after it, the shell
+// goes on below it with the cursor shown.
+TEST_F(WineConsole, CaptxKeepsItsProgressScreen) {
+    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    Tmux tmux(dir);
+    ASSERT_TRUE(start(tmux, {"CAPTX.exe", "ETR97.DMP", "etr"}));
+    ASSERT_EQ(tmux.waitForExit(), 0);
+    std::vector<std::string> rows = tmux.rows();
+    EXPECT_EQ(rows[4], "         Converting ETR97.DMP from Dow Jones screen capture");
+    EXPECT_EQ(rows[5], "         to Varnock Tickers Workbench data format.");
+    ASSERT_EQ(rows[7].size(), 23u);
+    EXPECT_EQ(rows[7].substr(0, 22), "         Sorting..... ");
+    EXPECT_NE(std::string(".oO0").find(rows[7][22]), std::string::npos) << rows[7];
+    EXPECT_EQ(rows[9], "         Done!");
+    EXPECT_EQ(rows[10], "exit status 0");
+    EXPECT_TRUE(dir.exists("etr.STK"));
 }
