@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -67,7 +68,7 @@ class WineConsole : public ::testing::Test {
         else if (bin == nullptr || *bin == '\0')
             missing = "WINDOWS_BIN is not set: point it at the bin folder of a Windows build";
         if (!missing.empty()) return;
-        programs = bin;
+        programs = std::filesystem::absolute(bin).string();  // the pane runs elsewhere
         prefix = std::make_unique<ScratchDirectory>();
         if (!runWineTool(prefixPath(), {"wineboot", "-i"}))
             missing = "wine could not set up a prefix";

@@ -147,19 +147,10 @@ const Case keyCases[] = {
     {"repeat count 0 counts once", {keyRecord('X', 45, 'x', 0, true, 0)}, {plainKey('x')}},
 };
 
-class KeyRecords : public ::testing::TestWithParam<Case> {};
-
-TEST_P(KeyRecords, BecomeKeysAsTheBiosGaveThem) {
-    const Case& c = GetParam();
-    EXPECT_EQ(describe(decode(c.records)), describe(c.keys));
+TEST(KeyRecords, BecomeKeysAsTheBiosGaveThem) {
+    for (const Case& c : keyCases)
+        EXPECT_EQ(describe(decode(c.records)), describe(c.keys)) << c.name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, KeyRecords, ::testing::ValuesIn(keyCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
 
 const Case mouseCases[] = {
     {"left press is a click, release nothing",
@@ -182,20 +173,10 @@ const Case mouseCases[] = {
      {mouseClick(3, 3)}},
 };
 
-class MouseRecords : public ::testing::TestWithParam<Case> {};
-
-TEST_P(MouseRecords, FollowTheMouseRules) {
-    const Case& c = GetParam();
-    EXPECT_EQ(describe(decode(c.records)), describe(c.keys));
+TEST(MouseRecords, FollowTheMouseRules) {
+    for (const Case& c : mouseCases)
+        EXPECT_EQ(describe(decode(c.records)), describe(c.keys)) << c.name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, MouseRecords, ::testing::ValuesIn(mouseCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
 
 TEST(MouseRecords, CountFromWhereTheScreenIsShown) {
     RecordDecoder decoder;
