@@ -25,14 +25,6 @@ using Clock = std::chrono::steady_clock;
 // At most about 30 updates a second from showWhenDue.
 constexpr auto showInterval = std::chrono::milliseconds(33);
 
-// Shown on the full screen instead of a clipped one.
-std::string tooSmallNotice(int columns, int rows) {
-    return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-           "; vtwcfg needs at least " + std::to_string(screenColumns) + "x" +
-           std::to_string(screenRows) +
-           ". Make it larger, or press F3 or Ctrl-C to quit without saving.";
-}
-
 // How long the terminal may take to say where its cursor went; one that does not answer by then
 // is taken to draw box drawing characters one column wide. The cursor style question asked
 // just before needs no wait of its own: its answer, where one comes, comes first.

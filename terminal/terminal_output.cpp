@@ -194,6 +194,13 @@ void presentTeletype(const TerminalCodes& codes, TerminalShadow& shadow, const C
     shadow.teletypeShown = text.size();
 }
 
+std::string tooSmallNotice(int columns, int rows) {
+    return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           "; vtwcfg needs at least " + std::to_string(screenColumns) + "x" +
+           std::to_string(screenRows) +
+           ". Make it larger, or press F3 or Ctrl-C to quit without saving.";
+}
+
 std::vector<std::string> wrapWords(std::string_view text, int width) {
     std::vector<std::string> lines;
     if (width <= 0) return lines;

@@ -41,5 +41,7 @@ void presentTeletype(const TerminalCodes& codes, TerminalShadow& shadow, const C
 // Replaces the screen with a notice, its words wrapped to the terminal's width.
 void presentNotice(const TerminalCodes& codes, TerminalShadow& shadow, std::string_view notice,
                    std::string& out);
+// What the full screen shows instead of a clipped screen on a terminal of `columns` x `rows`.
+std::string tooSmallNotice(int columns, int rows);
 // The notice's lines at `width` columns: whole words, and a word wider than a line cut.
 std::vector<std::string> wrapWords(std::string_view text, int width);
