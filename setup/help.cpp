@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::string_view helpTitle = " Help Screen ";
 constexpr char helpFileName[] = "vtwcfg.hlp";
-// Where an installation keeps the help file, beside its `bin` folder.
-constexpr char relativeDataFolder[] = "share/vtw";
+// Where an installation keeps the help file, relative to the program's folder.
+constexpr char dataFolderBesideProgram[] = VTW_DATA_BESIDE_PROGRAM;
 constexpr std::string_view settingsSectionKey = "NC1";
 constexpr std::string_view colourSectionKey = "NC2";
 constexpr std::size_t sectionKeyLength = 8;
@@ -62,16 +62,17 @@ std::vector<std::string> helpFileCandidates(const char* pathVariable,
             dirs.remove_prefix(separator + 1);
         }
     }
-    for (const std::string& folder : dataFolders) candidates.push_back(pathInFolder(folder, helpFileName));
+    for (const std::string& folder : dataFolders)
+        candidates.push_back(pathInFolder(folder, helpFileName));
     return candidates;
 }
 
 std::vector<std::string> installedDataFolders(const std::string& programFile) {
     std::vector<std::string> folders;
     if (!programFile.empty()) {
-        std::filesystem::path prefix =
-            std::filesystem::path(programFile).parent_path().parent_path();
-        folders.push_back((prefix / relativeDataFolder).string());
+        std::filesystem::path beside =
+            std::filesystem::path(programFile).parent_path() / dataFolderBesideProgram;
+        folders.push_back(beside.lexically_normal().string());
     }
     folders.push_back(VTW_DATA_FOLDER);
     return folders;

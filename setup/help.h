@@ -17,8 +17,9 @@ void showHelpSection(SetupState& setup, std::string_view key);
 std::vector<std::string> helpFileCandidates(const char* pathVariable,
                                             std::span<const std::string> dataFolders = {});
 // The folders that an installation keeps its data in: share/vtw beside the `bin` folder that
-// holds `programFile` (so that a moved installation still finds its help), then the folder
-// configured at build time. Only the configured one where the program's file is not known.
+// holds `programFile` (so that a moved installation still finds its help; on Windows the
+// program's own folder, as the release zip has it), then the folder configured at build time. Only
+// the configured one where the program's file is not known.
 std::vector<std::string> installedDataFolders(const std::string& programFile);
 // The first candidate that is a regular file, its name looked up as DOS did (blind to case), or
 // nothing.
