@@ -107,7 +107,7 @@ void closeHandle(FileSaveState& s) {
 
 void forgetTemporaryFile(FileSaveState& s) {
     s.tempName.clear();
-    setUnfinishedFile("");
+    setUnfinishedFile(-1, "");
 }
 
 // Gives the old contents back to a file that was being written in place. Where that fails too,
@@ -157,7 +157,7 @@ bool createNewFile(FileSaveState& s, bool targetExists) {
     }
     s.handle = handle;
     s.tempName = utf8Name(temp);
-    setUnfinishedFile(s.tempName.c_str());
+    setUnfinishedFile(-1, s.tempName.c_str());
     return true;
 }
 

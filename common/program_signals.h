@@ -20,7 +20,8 @@
 void installProgramSignals();
 
 // The file being written, `name` in the folder open on `folder`, which a stop signal or a crash
-// removes; an empty name forgets it.
+// removes; an empty name forgets it. On Windows, which has no folder descriptors, `folder` is
+// -1 and `name` the file's whole path.
 void setUnfinishedFile(int folder, const char* name);
 
 // What the handlers do with the terminal while one is held: each is async-signal-safe.

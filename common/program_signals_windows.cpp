@@ -88,7 +88,7 @@ void installProgramSignals() {
     SetUnhandledExceptionFilter(onCrash);
 }
 
-void setUnfinishedFile(const char* path) {
+void setUnfinishedFile(int, const char* path) {
     SignalsHeldBack heldBack;
     unfinishedName = wideName(path);
 }
