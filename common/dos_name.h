@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The name to open or replace for `name`: `name` itself where such a file exists; else the
+// The name to open or replace for `name`: `name` itself where the folder holds a file of that
+// exact name; else the
 // first name in byte order, in the same folder, that differs from it only in the case of ASCII
 // letters; else `name` as given (a new file gets the name as typed). Only the last part of the
 // path is looked up so: the folders on the way are used as given.

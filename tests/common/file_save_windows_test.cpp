@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "common/dos_name.h"
 #include "common/dos_text_file.h"
 #include "common/run_error.h"
 #include "common/win32_support.h"
@@ -93,4 +94,15 @@ TEST(FileSaveWindows, NamesAreUnicode) {
     DosTextReader reader;
     ASSERT_EQ(openDosText(reader, name, "read"), 0);
     EXPECT_EQ(readDosLine(reader, 80), "again");
+}
+
+// The system finds IBM.STK under ibm.STK by itself; the file copied from a DOS disk must keep
+// its own name when it is replaced.
+TEST(FileSaveWindows, AReplacedFileKeepsItsOwnNamesCase) {
+    ScratchDirectory scratch;
+    scratch.write("IBM.STK", dosText({"old"}));
+    EXPECT_EQ(caseBlindName(scratch.file("ibm.STK")), scratch.file("IBM.STK"));
+    ASSERT_EQ(save(scratch.file("ibm.STK"), {"new"}), 0);
+    EXPECT_EQ(scratch.read("IBM.STK"), dosText({"new"}));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"IBM.STK"}));
 }
