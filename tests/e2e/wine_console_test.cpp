@@ -182,22 +182,30 @@ TEST_F(WineConsole, RunTimeErrorStopsWithItsNumber) {
 TEST_F(WineConsole, SmallConsoleShowsTheNoticeAndTakesNoKeys) {
     const std::string settings = readExample("konphig.sys");
     dir.write("konphig.sys", settings);
-    Tmux tmux(dir);
-    ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}, 70, 20));
-    ASSERT_TRUE(tmux.waitForRow(
-        1, 1, "The console window is too small: make it at least 80 columns by 25"));
-    EXPECT_EQ(tmux.rows()[1], "rows. Ctrl-C quits without saving.");
-    // F5 would save: typed while the screen cannot be seen, it is dropped.
-    tmux.sendKeys({"Enter", "F5"});
-    tmux.sendKeys({"C-c"});
-    EXPECT_EQ(tmux.waitForExit(), 130);
-    EXPECT_EQ(dir.read("konphig.sys"), settings);
+    // F3 quits there as on the settings screen; Ctrl-C as everywhere.
+    const struct {
+        const char* key;
+        int status;
+    } waysOut[] = {{"F3", 0}, {"C-c", 130}};
+    for (const auto& way : waysOut) {
+        SCOPED_TRACE(way.key);
+        Tmux tmux(dir);
+        ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}, 70, 20));
+        ASSERT_TRUE(tmux.waitForRow(
+            1, 1, "The terminal is 70x20; vtwcfg needs at least 80x25. Make it larger, or"));
+        EXPECT_EQ(tmux.rows()[1], "press F3 or Ctrl-C to quit without saving.");
+        // F5 would save: typed while the screen cannot be seen, it is dropped.
+        tmux.sendKeys({"Enter", "F5"});
+        tmux.sendKeys({way.key});
+        EXPECT_EQ(tmux.waitForExit(), way.status);
+        EXPECT_EQ(dir.read("konphig.sys"), settings);
+    }
 }
 
 // CAPTX.exe writes on the user's screen buffer: the progress screen stays after it, the shell
 // goes on below it with the cursor shown.
 TEST_F(WineConsole, CaptxKeepsItsProgressScreen) {
-    dir.write("ETR97.DMP", readFile(fromEnvironment("EXAMPLES") + "/ETR97.DMP"));
+    dir.write("ETR97.DMP", readExample("ETR97.DMP"));
     Tmux tmux(dir);
     ASSERT_TRUE(start(tmux, {"CAPTX.exe", "ETR97.DMP", "etr"}));
     ASSERT_EQ(tmux.waitForExit(), 0);
