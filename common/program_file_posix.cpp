@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/program_file.h"
+#include "common/save_features.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ std::string programFileFromName(const char* argv0) {
 std::string programFile(const char* argv0) {
     // Linux says it itself, whatever the program was started as; elsewhere the name it was
     // started under leads to it.
+#if HAVE_PROC_FS
     if (std::string self = resolved("/proc/self/exe"); !self.empty()) return self;
+#endif
     return programFileFromName(argv0);
 }
