@@ -189,7 +189,8 @@ TEST_F(WineConsole, SmallConsoleShowsTheNoticeAndTakesNoKeys) {
     } waysOut[] = {{"F3", 0}, {"C-c", 130}};
     for (const auto& way : waysOut) {
         SCOPED_TRACE(way.key);
-        Tmux tmux(dir);
+        ScratchDirectory sockets;  // a tmux server of its own: the last one may still be going
+        Tmux tmux(sockets);
         ASSERT_TRUE(start(tmux, {"vtwcfg.exe"}, 70, 20));
         ASSERT_TRUE(tmux.waitForRow(
             1, 1, "The terminal is 70x20; vtwcfg needs at least 80x25. Make it larger, or"));
