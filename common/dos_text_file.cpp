@@ -42,22 +42,35 @@ void closeReader(DosTextReader& reader) {
 void resetReader(DosTextReader& reader) {
     closeReader(reader);
     reader.place.clear();
-    reader.buffer.clear();
+    reader.block.reset();
+    reader.blockSize = reader.filled = 0;
     reader.pos = reader.end = reader.ctrlZ = 0;
     reader.physicalEnd = false;
     reader.lineEnds = DosLineEnds::unknown;
 }
 
+// A large file is fetched in blocks of this many buffers: the system is asked a hundred times
+// less often, and a block still fits the processor's cache.
+constexpr std::size_t buffersPerBlock = 25;
+
 // A Ctrl-Z ends the file, so reading never passes the first one in the buffer: found once per
 // fill instead of once per line.
 void findCtrlZ(DosTextReader& reader) {
-    auto* z = reader.end == 0
+    const char* start = reader.block.get() + reader.pos;
+    auto* z = reader.end == reader.pos
                   ? nullptr
-                  : static_cast<const char*>(std::memchr(reader.buffer.data(), ctrlZ, reader.end));
-    reader.ctrlZ = z != nullptr ? static_cast<std::size_t>(z - reader.buffer.data()) : reader.end;
+                  : static_cast<const char*>(std::memchr(start, ctrlZ, reader.end - reader.pos));
+    reader.ctrlZ = z != nullptr ? static_cast<std::size_t>(z - reader.block.get()) : reader.end;
 }
 
+// The next buffer's worth: the next stretch of the block, or a new block from the system.
 bool refill(DosTextReader& reader) {
+    if (reader.end < reader.filled) {
+        reader.pos = reader.end;
+        reader.end = std::min(reader.end + dosTextBufferSize, reader.filled);
+        findCtrlZ(reader);
+        return true;
+    }
     if (reader.physicalEnd) return false;
     if (reader.fd < 0) {
         reader.physicalEnd = true;
@@ -66,11 +79,12 @@ bool refill(DosTextReader& reader) {
     ssize_t got;
     do {
         endIfStopped();
-        got = ::read(reader.fd, reader.buffer.data(), reader.buffer.size());
+        got = ::read(reader.fd, reader.block.get(), reader.blockSize);
     } while (got < 0 && errno == EINTR);
     if (got < 0) stopWithRunError(dosErrorFromErrno(errno, diskReadError), reader.place);
     reader.pos = 0;
-    reader.end = static_cast<std::size_t>(got);
+    reader.filled = static_cast<std::size_t>(got);
+    reader.end = std::min(reader.filled, dosTextBufferSize);
     findCtrlZ(reader);
     if (got == 0) reader.physicalEnd = true;
     return got > 0;
@@ -93,20 +107,30 @@ int openDosText(DosTextReader& reader, const std::string& name, std::string plac
         return accessDenied;
     }
     reader.fd = fd;
-    reader.buffer.resize(dosTextBufferSize);
+    // A regular file of more than one buffer is fetched a block at a time; anything else (a
+    // FIFO, a terminal, a small file) a buffer at a time, as it always was. The block is only
+    // written into, so it is not cleared first.
+    std::size_t buffers = 1;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        buffers = std::clamp<std::size_t>(
+            (static_cast<std::size_t>(st.st_size) + dosTextBufferSize - 1) / dosTextBufferSize, 1,
+            buffersPerBlock);
+    reader.blockSize = buffers * dosTextBufferSize;
+    reader.block = std::make_unique_for_overwrite<char[]>(reader.blockSize);
     return 0;
 }
 
 void openDosTextBytes(DosTextReader& reader, std::string_view bytes) {
     resetReader(reader);
-    reader.buffer.assign(bytes.begin(), bytes.end());
-    reader.end = reader.buffer.size();
+    reader.block = std::make_unique_for_overwrite<char[]>(bytes.size());
+    if (!bytes.empty()) std::memcpy(reader.block.get(), bytes.data(), bytes.size());
+    reader.blockSize = reader.filled = reader.end = bytes.size();
     findCtrlZ(reader);
 }
 
 bool endOfDosText(DosTextReader& reader) {
     if (reader.pos == reader.end && !refill(reader)) return true;
-    return reader.buffer[reader.pos] == ctrlZ;
+    return reader.block[reader.pos] == ctrlZ;
 }
 
 namespace {
@@ -115,7 +139,7 @@ namespace {
 // text, LF), or at the buffer's end when the buffer ends first. memchr finds them fast; this is
 // the hot loop of a large conversion.
 const char* lineStop(const DosTextReader& reader, const char* start) {
-    const char* z = reader.buffer.data() + reader.ctrlZ;  // a Ctrl-Z, or the buffer's end
+    const char* z = reader.block.get() + reader.ctrlZ;  // a Ctrl-Z, or the buffer's end
     auto* p =
         static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(z - start)));
     if (p == nullptr) p = z;
@@ -137,7 +161,7 @@ void passLineEnd(DosTextReader& reader, char c) {
         reader.lineEnds = c == '\n' ? DosLineEnds::lfToo : DosLineEnds::crOnly;
     if (c == '\n') return;
     if (reader.pos == reader.end) refill(reader);
-    if (reader.pos < reader.end && reader.buffer[reader.pos] == '\n') ++reader.pos;
+    if (reader.pos < reader.end && reader.block[reader.pos] == '\n') ++reader.pos;
 }
 
 }  // namespace
@@ -146,8 +170,8 @@ std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, s
     if (reader.pos < reader.end) {
         // The usual case: the line and its end lie whole in the buffer (a CR needs the byte
         // after it there too), and the line is handed out where it stands.
-        const char* start = reader.buffer.data() + reader.pos;
-        const char* stop = reader.buffer.data() + reader.end;
+        const char* start = reader.block.get() + reader.pos;
+        const char* stop = reader.block.get() + reader.end;
         const char* p = lineStop(reader, start);
         if (p < stop && (*p != '\r' || p + 1 < stop)) {
             auto length = static_cast<std::size_t>(p - start);
@@ -160,8 +184,8 @@ std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, s
     spill.clear();
     for (;;) {
         if (reader.pos == reader.end && !refill(reader)) return spill;
-        const char* start = reader.buffer.data() + reader.pos;
-        const char* stop = reader.buffer.data() + reader.end;
+        const char* start = reader.block.get() + reader.pos;
+        const char* stop = reader.block.get() + reader.end;
         const char* p = lineStop(reader, start);
         std::size_t room = maxLength - std::min(maxLength, spill.size());
         spill.append(start, std::min(room, static_cast<std::size_t>(p - start)));

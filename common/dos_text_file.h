@@ -5,6 +5,7 @@
 // end-of-file mark, through a 10240-byte buffer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +18,18 @@ constexpr std::size_t dosTextBufferSize = 10240;
 // Which bytes end a line, known from the file's first line end.
 enum class DosLineEnds { unknown, crOnly, lfToo };
 
-// A file being read; it owns its descriptor and closes it when it is destroyed.
+// A file being read; it owns its descriptor and closes it when it is destroyed. Lines are seen
+// through the 10240-byte buffer, one buffer's worth of the file after another; a large file is
+// fetched from the system many buffers at a time, into one block, where each buffer in turn is
+// a stretch of the block.
 struct DosTextReader {
     int fd = -1;
     std::string place;  // operation and file name, for the run-time error report
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> block;
+    std::size_t blockSize = 0;
+    std::size_t filled = 0;  // bytes of the block that the last fetch filled
     std::size_t pos = 0;
-    std::size_t end = 0;
+    std::size_t end = 0;    // the end of the buffer being read, in the block
     std::size_t ctrlZ = 0;  // the first Ctrl-Z in the buffer, or its end
     bool physicalEnd = false;
     DosLineEnds lineEnds = DosLineEnds::unknown;
