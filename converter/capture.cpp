@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/command_tail.h"
 #include "common/run_error.h"
+#include "converter/date_order.h"
 #include "converter/progress_screen.h"
 
 namespace {
@@ -21,10 +25,100 @@ constexpr std::size_t reservedRowsMax = std::size_t{1} << 26;
 constexpr int blockBits = 21;
 constexpr std::size_t blockSize = std::size_t{1} << blockBits;
 
+constexpr std::size_t dateWidth = 10;
+constexpr std::size_t volumeWidth = 20;
+// A volume kept as a number: up to 16 digits, whose value fits in the 54 bits it has.
+constexpr std::size_t volumeDigitsMax = 16;
+constexpr int volumeValueBits = 54;
+
 // Columns `first` (from 1) to first + width - 1 of the line, as far as the line reaches.
 std::string_view field(std::string_view line, std::size_t first, std::size_t width) {
     if (line.size() < first) return {};
     return line.substr(first - 1, width);
+}
+
+uint16_t dateCodeOf(const StoredRow& row) {
+    return static_cast<uint16_t>(row.word[0]);
+}
+
+// The day number of the first of each month, less one, by year << 4 | month.
+const std::array<int32_t, 100 << 4> monthStarts = [] {
+    std::array<int32_t, 100 << 4> table{};
+    for (int32_t year = 0; year < 100; ++year)
+        for (int32_t month = 1; month <= 12; ++month)
+            table[static_cast<std::size_t>(year << 4 | month)] = dayNumber(month, 1, year) - 1;
+    return table;
+}();
+
+// The date columns of a row in the usual form: two-digit month 1-12, day 1-31 and year, each
+// pair split by one character that the row shows as a blank, then two blanks. Such a date
+// reads back as exactly these numbers, and its day number is valid. The six digits are tested
+// at once, a byte each.
+std::optional<uint16_t> usualDateCode(std::string_view date) {
+    constexpr uint64_t digitBytes = 0xFFFF00FFFF00FFFF;  // all but the two slash columns
+    constexpr uint64_t zeros = 0x3030303030303030 & digitBytes;
+    if (date.size() != dateWidth || date[8] != ' ' || date[9] != ' ') return std::nullopt;
+    // Byte i of the date in bits 8i to 8i + 7, whatever the machine's byte order.
+    uint64_t bytes;
+    std::memcpy(&bytes, date.data(), sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    bytes &= digitBytes;
+    // '0' to '9' are 0x30 to 0x39: the high half 3, and no carry out of it when 6 is added.
+    if ((bytes & 0xF0F0F0F0F0F0F0F0) != zeros ||
+        ((bytes + (0x0606060606060606 & digitBytes)) & 0xF0F0F0F0F0F0F0F0) != zeros)
+        return std::nullopt;
+    uint64_t digits = bytes - zeros;
+    auto two = [&](int at) {
+        return static_cast<int>((digits >> (8 * at) & 0xFF) * 10 + (digits >> (8 * at + 8) & 0xFF));
+    };
+    int month = two(0), day = two(3), year = two(6);
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    return static_cast<uint16_t>(year << 9 | month << 5 | day);
+}
+
+// A volume of blanks followed by digits, the usual form.
+std::optional<uint64_t> usualVolumeCode(std::string_view volume) {
+    const char* p = volume.data();
+    const char* end = p + volume.size();
+    while (p < end && *p == ' ') ++p;
+    auto blanks = static_cast<uint64_t>(p - volume.data());
+    auto digits = static_cast<uint64_t>(end - p);
+    if (digits > volumeDigitsMax) return std::nullopt;
+    uint64_t value = 0;
+    for (; p < end; ++p) {
+        auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return blanks << 59 | digits << volumeValueBits | value;
+}
+
+// The row in the usual form, where its date, price texts and volume have one.
+std::optional<StoredRow> usualRow(std::string_view date, const uint32_t (&prices)[3],
+                                  std::string_view volume) {
+    auto dateCode = usualDateCode(date);
+    if (!dateCode) return std::nullopt;
+    auto volumeCode = usualVolumeCode(volume);
+    if (!volumeCode) return std::nullopt;
+    StoredRow row;
+    row.word[0] = *dateCode;
+    for (int k = 0; k < 3; ++k) {
+        if (prices[k] == noPriceId) return std::nullopt;
+        row.word[0] |= uint64_t{prices[k]} << (16 + 16 * k);
+    }
+    row.word[1] = *volumeCode;
+    return row;
+}
+
+void noteDay(RowTable& table, int32_t day) {
+    if (day < 0) return;
+    table.firstDay = std::min(table.firstDay, day);
+    table.lastDay = std::max(table.lastDay, day);
+}
+
+void appendRow(RowTable& table, const StoredRow& row) {
+    table.rows.push_back(row);
+    noteDay(table, storedDayNumber(row));
 }
 
 }  // namespace
@@ -33,23 +127,63 @@ std::size_t rowCount(const RowTable& table) {
     return table.rows.size();
 }
 
-std::string_view rowAt(const RowTable& table, std::size_t row) {
-    uint64_t ref = table.rows[row];
-    auto offset = static_cast<std::size_t>(ref >> 8);
-    return {table.blocks[offset >> blockBits].get() + (offset & (blockSize - 1)),
-            static_cast<std::size_t>(ref & 0xFF)};
-}
-
 void RowBlockFree::operator()(char* block) const {
     std::free(block);
+}
+
+std::size_t writeRowText(const RowTable& table, const StoredRow& row, char* out) {
+    uint16_t date = dateCodeOf(row);
+    if (date == textRowMark) {
+        auto offset = static_cast<std::size_t>(row.word[1] >> 8);
+        auto length = static_cast<std::size_t>(row.word[1] & 0xFF);
+        std::memcpy(out, table.blocks[offset >> blockBits].get() + (offset & (blockSize - 1)),
+                    length);
+        return length;
+    }
+    auto two = [&](char* at, int value) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    two(out, date >> 5 & 15);
+    two(out + 3, date & 31);
+    two(out + 6, date >> 9);
+    out[2] = out[5] = out[8] = out[9] = out[10] = ' ';
+    char* p = out + dateWidth + 1;
+    for (int k = 0; k < 3; ++k) {
+        const PriceText& price = priceTextById(
+            table.prices, static_cast<uint32_t>(row.word[0] >> (16 + 16 * k)) & 0xFFFF);
+        std::memcpy(p, price.data(), priceFieldWidth);
+        p[priceFieldWidth] = ' ';
+        p += priceFieldWidth + 1;
+    }
+    auto blanks = static_cast<std::size_t>(row.word[1] >> 59);
+    auto digits = static_cast<std::size_t>(row.word[1] >> volumeValueBits & 31);
+    uint64_t value = row.word[1] & ((uint64_t{1} << volumeValueBits) - 1);
+    std::memset(p, ' ', blanks);
+    p += blanks + digits;
+    for (std::size_t i = 0; i < digits; ++i) {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return static_cast<std::size_t>(p - out) + digits;
+}
+
+std::string rowAt(const RowTable& table, std::size_t row) {
+    char text[quoteRowMax];
+    return std::string(text, writeRowText(table, table.rows[row], text));
+}
+
+int32_t storedDayNumber(const StoredRow& row) {
+    uint16_t date = dateCodeOf(row);
+    if (date == textRowMark) return static_cast<int32_t>(row.word[0] >> 32);
+    return monthStarts[date >> 5] + (date & 31);
 }
 
 namespace {
 
 // Row texts live in blocks of 2 MB. From the second block on the capture is a large one, and
-// its blocks are aligned so that the system may back each with one large page: a million rows
-// then take a few dozen page faults instead of some fourteen thousand. (The first block stays
-// in small pages: a small capture touches only a few of them.)
+// its blocks are aligned so that the system may back each with one large page. (The first block
+// stays in small pages: a small capture touches only a few of them.)
 char* newRowBlock(bool large) {
     void* block = std::aligned_alloc(large ? blockSize : alignof(std::max_align_t), blockSize);
     if (block == nullptr) throw std::bad_alloc();
@@ -59,7 +193,7 @@ char* newRowBlock(bool large) {
     return static_cast<char*>(block);
 }
 
-// Room for one more row of up to 80 characters at the end of the table's storage.
+// Room for one more row text of up to 80 characters at the end of the table's storage.
 char* rowSpace(RowTable& table) {
     if (table.blocks.empty() || table.blockUsed + quoteRowMax > blockSize) {
         table.blocks.emplace_back(newRowBlock(!table.blocks.empty()));
@@ -68,20 +202,45 @@ char* rowSpace(RowTable& table) {
     return table.blocks.back().get() + table.blockUsed;
 }
 
-// Adds the row of `length` characters written at rowSpace.
-void commitRow(RowTable& table, std::size_t length) {
+// Adds the row whose text of `length` characters was written at rowSpace, kept as it stands.
+void commitTextRow(RowTable& table, std::size_t length) {
     std::size_t offset = ((table.blocks.size() - 1) << blockBits) + table.blockUsed;
+    const char* text = table.blocks.back().get() + table.blockUsed;
     table.blockUsed += length;
-    table.rows.push_back(uint64_t{offset} << 8 | length);
+    int32_t day = rowDayNumber({text, length});
+    StoredRow row;
+    row.word[0] = uint64_t{static_cast<uint32_t>(day)} << 32 | textRowMark;
+    row.word[1] = uint64_t{offset} << 8 | length;
+    table.rows.push_back(row);
+    noteDay(table, day);
 }
 
 }  // namespace
 
 void addRow(RowTable& table, std::string_view text) {
     text = text.substr(0, quoteRowMax);
+    // A text of the layout that buildRow makes, with price texts as parsing gives them, is
+    // kept in the usual form.
+    if (text.size() >= 44 && text[2] == ' ' && text[5] == ' ') {
+        uint32_t prices[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::string_view price = text.substr(11 + 11 * k, priceFieldWidth);
+            uint32_t id = priceTextId(table.prices, price);
+            bool same =
+                id != noPriceId && text[10 + 11 * k] == ' ' &&
+                std::string_view(priceTextById(table.prices, id).data(), priceFieldWidth) == price;
+            prices[k] = same ? id : noPriceId;
+        }
+        if (text[43] == ' ' && text.size() <= 44 + volumeWidth) {
+            if (auto row = usualRow(text.substr(0, dateWidth), prices, text.substr(44))) {
+                appendRow(table, *row);
+                return;
+            }
+        }
+    }
     char* row = rowSpace(table);
     if (!text.empty()) std::memcpy(row, text.data(), text.size());
-    commitRow(table, text.size());
+    commitTextRow(table, text.size());
 }
 
 bool isDataLine(std::string_view line) {
@@ -96,28 +255,35 @@ void buildRow(RowTable& table, std::string_view line) {
         if (!table.rows.empty()) table.rows.push_back(table.rows.back());
         return;
     }
-    // Written straight into the table; fields of full width, the usual case, in fixed moves.
+    std::string_view date = field(line, 1, dateWidth);
+    uint32_t prices[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
+    if (auto row = usualRow(date, prices, field(line, 41, volumeWidth))) {
+        appendRow(table, *row);
+        return;
+    }
+    // Any other row is kept as its text, written straight into the table.
     char* row = rowSpace(table);
     std::size_t length = 0;
     auto put = [&](std::string_view text) {
-        if (text.size() == priceFieldWidth)
-            std::memcpy(row + length, text.data(), priceFieldWidth);
-        else if (!text.empty())
-            std::memcpy(row + length, text.data(), text.size());
+        if (!text.empty()) std::memcpy(row + length, text.data(), text.size());
         length += text.size();
     };
-    std::string_view date = field(line, 1, 10);
     put(date);
     for (std::size_t slash : {2, 5})
         if (slash < date.size()) row[slash] = ' ';
-    for (std::size_t column : {11, 21, 31}) {
+    for (std::size_t k = 0; k < 3; ++k) {
         row[length++] = ' ';
-        PriceText price = fieldPriceText(table.prices, field(line, column, priceFieldWidth));
+        PriceText price =
+            prices[k] != noPriceId
+                ? priceTextById(table.prices, prices[k])
+                : fieldPriceText(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
         put({price.data(), price.size()});
     }
     row[length++] = ' ';
-    put(field(line, 41, 20));  // the volume, exactly as it stands
-    commitRow(table, length);
+    put(field(line, 41, volumeWidth));  // the volume, exactly as it stands
+    commitTextRow(table, length);
 }
 
 void readCaptureLines(RowTable& table, DosTextReader& reader) {

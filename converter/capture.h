@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,22 +18,42 @@
 constexpr std::size_t captureLineMax = 80;
 constexpr std::size_t quoteRowMax = 80;
 
+// A row as the table keeps it, in 16 bytes. A row in the usual form (a valid date of two-digit
+// numbers followed by two blanks, prices whose texts are numbered, a volume of blanks then
+// digits) keeps its date as numbers, the numbers of its three price texts and its volume as a
+// number; its text is made only when it is written. Any other row keeps its text whole.
+//   word[0]: date (bits 0-15: year << 9 | month << 5 | day, or textRowMark), then the three
+//            price text numbers (16 bits each); for a text row, its day number in bits 32-63.
+//   word[1]: volume (leading blanks << 59 | digit count << 54 | value); for a text row, where
+//            its text lies (offset << 8 | length).
+struct StoredRow {
+    uint64_t word[2] = {0, 0};
+    bool operator==(const StoredRow&) const = default;
+};
+constexpr uint16_t textRowMark = 0xFFFF;
+
 // The rows of a conversion, numbered from 0, in no fixed number: every data line makes a row,
-// as long as memory lasts. The row texts lie one after another in large blocks, and a row is a
-// reference to its text, so copying a row (a "NOT TRADED" day, the date ordering) copies 8
-// bytes and never the text.
+// as long as memory lasts. Copying a row (a "NOT TRADED" day, the date ordering) copies its 16
+// bytes. The texts of rows not in the usual form lie one after another in large blocks.
 struct RowBlockFree {
     void operator()(char* block) const;
 };
 struct RowTable {
+    std::vector<StoredRow> rows;
     std::vector<std::unique_ptr<char[], RowBlockFree>> blocks;
-    std::size_t blockUsed = 0;   // bytes used in the last block
-    std::vector<uint64_t> rows;  // per row: the offset of its text << 8 | its length
-    PriceTextCache prices;       // the price texts of the fields read so far
+    std::size_t blockUsed = 0;  // bytes used in the last block
+    PriceTextCache prices;      // the price texts of the fields read so far
+    // The smallest and largest valid day number among the rows (none while first > last).
+    int32_t firstDay = INT32_MAX;
+    int32_t lastDay = INT32_MIN;
 };
 
 std::size_t rowCount(const RowTable& table);
-std::string_view rowAt(const RowTable& table, std::size_t row);
+// The row's text, written to `out` (room for quoteRowMax characters); returns its length.
+std::size_t writeRowText(const RowTable& table, const StoredRow& row, char* out);
+std::string rowAt(const RowTable& table, std::size_t row);
+// The day number of the row's date, as the date ordering reads it from the row's text.
+int32_t storedDayNumber(const StoredRow& row);
 // Adds a row at the end; a text longer than a row slot keeps its first 80 characters.
 void addRow(RowTable& table, std::string_view text);
 

@@ -34,15 +34,26 @@ PriceText priceText(Real48 price);
 // other field.
 std::optional<PriceText> commonPriceText(std::string_view field);
 
-// A capture repeats its prices from day to day, so the texts of fields already worked out are
-// kept: each distinct field text is parsed and written once.
+// A capture repeats its prices from day to day, so the text of each distinct field is worked
+// out once and numbered: a row keeps the numbers of its price texts, not the texts.
+constexpr uint32_t priceIdCount = uint32_t{1} << 16;  // numbers 0 to 65535
+constexpr uint32_t noPriceId = UINT32_MAX;
 struct PriceTextCache {
-    struct Entry {
-        uint64_t key[2] = {0, 0};  // the field's bytes and length; {0, 0} is an empty slot
-        PriceText text{};
+    // A field's key: its first eight bytes, then its last two, its number in bits 16-47 and its
+    // length plus 1 in bits 56-63, so that "12" and "12\0" differ and no slot in use is {0, 0}.
+    struct Slot {
+        uint64_t word[2] = {0, 0};
     };
-    std::vector<Entry> entries;  // taken at first use
+    std::vector<Slot> slots;       // open addressing, at most three quarters full
+    int slotBits = 0;              // slots.size() == 1 << slotBits
+    std::vector<PriceText> texts;  // by number
 };
 
+// The number of the field's price text, priceText(parsePrice(field)); noPriceId once all
+// numbers are given out and the field is a new one.
+uint32_t priceTextId(PriceTextCache& cache, std::string_view field);
+inline const PriceText& priceTextById(const PriceTextCache& cache, uint32_t id) {
+    return cache.texts[id];
+}
 // priceText(parsePrice(field)), looked up in the cache first.
 PriceText fieldPriceText(PriceTextCache& cache, std::string_view field);
