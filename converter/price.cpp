@@ -382,16 +382,21 @@ Slot keyOf(std::string_view field) {
     return key;
 }
 
-// The slot that holds the key, or the empty slot where it belongs.
-Slot& slotOf(PriceTextCache& cache, const Slot& key) {
+uint64_t hashOf(const Slot& key) {
     uint64_t hash = (key.word[0] * 0x9E3779B97F4A7C15u) ^ (key.word[1] * 0xC2B2AE3D27D4EB4Fu);
-    hash ^= hash >> 29;
+    return hash ^ (hash >> 29);
+}
+
+bool holds(const Slot& slot, const Slot& key) {
+    return slot.word[0] == key.word[0] && (slot.word[1] & ~idBits) == key.word[1];
+}
+
+// The slot that holds the key, or the empty slot where it belongs.
+Slot& slotOf(PriceTextCache& cache, const Slot& key, uint64_t hash) {
     std::size_t mask = (std::size_t{1} << cache.slotBits) - 1;
     for (std::size_t i = hash >> (64 - cache.slotBits);; i = (i + 1) & mask) {
         Slot& slot = cache.slots[i];
-        if ((slot.word[0] == key.word[0] && (slot.word[1] & ~idBits) == key.word[1]) ||
-            (slot.word[0] == 0 && slot.word[1] == 0))
-            return slot;
+        if (holds(slot, key) || (slot.word[0] == 0 && slot.word[1] == 0)) return slot;
     }
 }
 
@@ -400,8 +405,10 @@ void grow(PriceTextCache& cache) {
     cache.slotBits = old.empty() ? firstSlotBits : cache.slotBits + 1;
     cache.slots.assign(std::size_t{1} << cache.slotBits, Slot{});
     for (const Slot& slot : old)
-        if (slot.word[0] != 0 || slot.word[1] != 0)
-            slotOf(cache, Slot{{slot.word[0], slot.word[1] & ~idBits}}) = slot;
+        if (slot.word[0] != 0 || slot.word[1] != 0) {
+            Slot key{{slot.word[0], slot.word[1] & ~idBits}};
+            slotOf(cache, key, hashOf(key)) = slot;
+        }
 }
 
 PriceText textOf(std::string_view field) {
@@ -414,19 +421,23 @@ PriceText textOf(std::string_view field) {
 uint32_t priceTextId(PriceTextCache& cache, std::string_view field) {
     field = field.substr(0, priceFieldWidth);
     Slot key = keyOf(field);
+    uint64_t hash = hashOf(key);
+    Slot& recent = cache.recent[hash >> 56];
+    if (holds(recent, key)) return static_cast<uint32_t>(recent.word[1] >> 16);
     if (cache.slots.empty()) grow(cache);
-    Slot* slot = &slotOf(cache, key);
-    if (slot->word[0] != 0 || slot->word[1] != 0) return static_cast<uint32_t>(slot->word[1] >> 16);
-    if (cache.texts.size() == priceIdCount) return noPriceId;
-    if (4 * (cache.texts.size() + 1) > 3 * cache.slots.size()) {
-        grow(cache);
-        slot = &slotOf(cache, key);
+    Slot* slot = &slotOf(cache, key, hash);
+    if (slot->word[0] == 0 && slot->word[1] == 0) {
+        if (cache.texts.size() == priceIdCount) return noPriceId;
+        if (4 * (cache.texts.size() + 1) > 3 * cache.slots.size()) {
+            grow(cache);
+            slot = &slotOf(cache, key, hash);
+        }
+        slot->word[0] = key.word[0];
+        slot->word[1] = key.word[1] | uint64_t{cache.texts.size()} << 16;
+        cache.texts.push_back(textOf(field));
     }
-    auto id = static_cast<uint32_t>(cache.texts.size());
-    slot->word[0] = key.word[0];
-    slot->word[1] = key.word[1] | uint64_t{id} << 16;
-    cache.texts.push_back(textOf(field));
-    return id;
+    recent = *slot;
+    return static_cast<uint32_t>(slot->word[1] >> 16);
 }
 
 PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {

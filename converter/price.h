@@ -44,9 +44,12 @@ struct PriceTextCache {
     struct Slot {
         uint64_t word[2] = {0, 0};
     };
-    std::vector<Slot> slots;       // open addressing, at most three quarters full
-    int slotBits = 0;              // slots.size() == 1 << slotBits
-    std::vector<PriceText> texts;  // by number
+    std::vector<Slot> slots;  // open addressing, at most three quarters full
+    int slotBits = 0;         // slots.size() == 1 << slotBits
+    // The fields seen last, in a few kilobytes that stay in the processor's nearest cache: a
+    // capture's prices wander slowly, so most fields are found here.
+    std::array<Slot, 256> recent{};  // by the top 8 bits of the hash
+    std::vector<PriceText> texts;    // by number
 };
 
 // The number of the field's price text, priceText(parsePrice(field)); noPriceId once all
