@@ -6,12 +6,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/program_signals.h"
+#include "common/file_save.h"
 
 constexpr std::size_t dosTextBufferSize = 10240;
 
@@ -54,47 +53,15 @@ std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, s
 void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
 void closeDosText(DosTextReader& reader);
 
-// How a file is written.
-enum class DosWriteWay {
-    // A new file in the same directory, which takes the old one's place (and its permission
-    // bits, owner, group and extended attributes) only when it is complete and on the disk.
-    // Until then, and whatever fails, the old file stays exactly as it was and no new file is
-    // left behind.
-    replace,
-    // Into the file itself, where a new file could not take its place without changing what it
-    // is (several hard links, an owner that cannot be given, a directory where no file can be
-    // made, a file mounted in place). The old contents are kept first, in memory and as a copy
-    // beside the file where the directory allows, and written back if the writing fails. Stop
-    // signals are held back meanwhile, so that the file is finished or written back before the
-    // program ends.
-    inPlace,
-    // Into a FIFO, terminal or device as it is, as cp does.
-    asItIs,
-};
-
+// A file being written, through a buffer, by a save of the file (see file_save.h).
 struct DosTextWriter {
-    int fd = -1;
-    std::string place;
-    std::string target;  // the file written (symbolic links followed to their final target)
-    DosWriteWay way = DosWriteWay::replace;
-    std::string tempName;     // replace: the new file
-    std::string oldContents;  // in place: what is written back on a failure
-    std::string backupName;   // in place: the copy of the old contents beside the file
-    std::optional<SignalsHeldBack> heldBack;  // in place
+    FileSave save;
     std::vector<char> buffer;
     std::size_t used = 0;
-    std::size_t written = 0;       // bytes written so far
-    std::size_t handedToDisk = 0;  // of these, bytes whose writing to the disk was started
-    DosTextWriter() = default;
-    DosTextWriter(const DosTextWriter&) = delete;
-    DosTextWriter& operator=(const DosTextWriter&) = delete;
-    ~DosTextWriter();
 };
 
-// A failure is the run-time error stop, named by `place`. A file without any write permission
-// bit is read-only, as under DOS, and is refused with error 5, as is a target that cannot be
-// opened for writing (a socket); a loop of symbolic links, or a chain longer than the system
-// follows, is error 3.
+// Begins the save; every failure, here and below, is the run-time error stop named by `place`.
 void createDosText(DosTextWriter& writer, const std::string& name, std::string place);
 void writeDosLine(DosTextWriter& writer, std::string_view line);
+// The file becomes what was written; a writer destroyed before this leaves the file as it was.
 void closeDosText(DosTextWriter& writer);

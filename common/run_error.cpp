@@ -10,6 +10,10 @@ void endProgram(int exitStatus) {
     throw ProgramEnd{exitStatus, {}};
 }
 
+void endOnRecordedStop() {
+    if (int sig = takeStopSignal()) endProgram(128 + sig);
+}
+
 std::string runErrorReport(int dosError, std::string_view place) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", dosError % 1000);

@@ -25,6 +25,9 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void endProgram(int exitStatus);
+// A wait that a signal interrupted (for a FIFO's other end, say): a stop signal that the program
+// recorded, rather than ending at once, ends it here as it ends the wait for a key.
+void endOnRecordedStop();
 // `place` names the operation and the file, e.g. "loadSettings konphig.sys".
 [[noreturn]] void stopWithRunError(int dosError, std::string_view place);
 std::string runErrorReport(int dosError, std::string_view place);

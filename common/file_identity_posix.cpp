@@ -1,6 +1,6 @@
 // What makes a file the file it is, beyond its contents, given from an old file to the new one
 // that replaces it.
-#include "common/file_identity.h"
+#include "common/file_identity_posix.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>
