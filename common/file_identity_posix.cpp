@@ -2,48 +2,50 @@
 // that replaces it.
 #include "common/file_identity_posix.h"
 
+#include "common/save_features.h"
+#if HAVE_LINUX_XATTR
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace {
 
-// Extended attributes (ACLs are among them), by path for the old file and by descriptor for the
-// new one. The names come as one block of NUL-ended names.
-#if defined(__APPLE__)
-ssize_t listNames(const char* path, char* names, size_t size) {
-    return ::listxattr(path, names, size, 0);
-}
-ssize_t listNames(int fd, char* names, size_t size) {
-    return ::flistxattr(fd, names, size, 0);
-}
-ssize_t getValue(const char* path, const char* name, void* value, size_t size) {
-    return ::getxattr(path, name, value, size, 0, 0);
-}
-int setValue(int fd, const char* name, const void* value, size_t size) {
-    return ::fsetxattr(fd, name, value, size, 0, 0);
-}
-int removeValue(int fd, const char* name) {
-    return ::fremovexattr(fd, name, 0);
-}
-#else
-ssize_t listNames(const char* path, char* names, size_t size) {
-    return ::listxattr(path, names, size);
-}
+// Extended attributes (ACLs are among them), read from the old file's descriptor and given to
+// the new one's. The names come as one block of NUL-ended names. A system without Linux's calls
+// keeps none this program can copy.
+#if HAVE_LINUX_XATTR
 ssize_t listNames(int fd, char* names, size_t size) {
     return ::flistxattr(fd, names, size);
 }
-ssize_t getValue(const char* path, const char* name, void* value, size_t size) {
-    return ::getxattr(path, name, value, size);
+ssize_t getValue(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
 }
 int setValue(int fd, const char* name, const void* value, size_t size) {
     return ::fsetxattr(fd, name, value, size, 0);
 }
 int removeValue(int fd, const char* name) {
     return ::fremovexattr(fd, name);
+}
+#else
+ssize_t listNames(int, char*, size_t) {
+    return 0;
+}
+ssize_t getValue(int, const char*, void*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+int setValue(int, const char*, const void*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+int removeValue(int, const char*) {
+    errno = ENOTSUP;
+    return -1;
 }
 #endif
 
@@ -80,9 +82,9 @@ std::vector<std::string> splitNames(const std::string& block) {
 
 // The new file gets exactly the old one's extended attributes: those it was given on its own
 // (a directory's default ACL) go.
-bool copyExtendedAttributes(const std::string& from, int to) {
+bool copyExtendedAttributes(int from, int to) {
     std::string oldBlock, newBlock;
-    if (!readSized([&](char* p, size_t n) { return listNames(from.c_str(), p, n); }, oldBlock) ||
+    if (!readSized([&](char* p, size_t n) { return listNames(from, p, n); }, oldBlock) ||
         !readSized([&](char* p, size_t n) { return listNames(to, p, n); }, newBlock))
         return false;
     std::vector<std::string> oldNames = splitNames(oldBlock);
@@ -92,9 +94,8 @@ bool copyExtendedAttributes(const std::string& from, int to) {
             return false;
     for (const std::string& name : oldNames) {
         std::string value;
-        if (!readSized(
-                [&](char* p, size_t n) { return getValue(from.c_str(), name.c_str(), p, n); },
-                value) ||
+        if (!readSized([&](char* p, size_t n) { return getValue(from, name.c_str(), p, n); },
+                       value) ||
             setValue(to, name.c_str(), value.data(), value.size()) != 0)
             return false;
     }
@@ -103,12 +104,11 @@ bool copyExtendedAttributes(const std::string& from, int to) {
 
 }  // namespace
 
-// In this order: a change of owner clears the set-user-ID bit, and an ACL sets the group bits.
-bool takeIdentity(int fd, const std::string& oldPath, const struct stat& old) {
+bool takeIdentity(int to, int from, const struct stat& old) {
     struct stat now;
-    if (::fstat(fd, &now) != 0) return false;
+    if (::fstat(to, &now) != 0) return false;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(to, old.st_uid, old.st_gid) != 0)
         return false;
-    return ::fchmod(fd, old.st_mode & 07777) == 0 && copyExtendedAttributes(oldPath, fd);
+    return copyExtendedAttributes(from, to) && ::fchmod(to, old.st_mode & 07777) == 0;
 }

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include <string>
-
-// Gives the new file open on `fd` the identity of the old file at `oldPath`, whose status is
-// `old`; the new file's own extended attributes (a directory's default ACL) go. False where the
+// Gives the new file open on `to` the identity of the old file open on `from`, whose status
+// is `old`: owner and group first (a change of owner clears the set-user-ID bit), then the
+// extended attributes (the new file's own, a directory's default ACL, go), then the mode, so
+// that the new file is never open to more people than the old one was. False where the
 // program may not give them.
-bool takeIdentity(int fd, const std::string& oldPath, const struct stat& old);
+bool takeIdentity(int to, int from, const struct stat& old);

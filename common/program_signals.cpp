@@ -1,5 +1,6 @@
 #include "common/program_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,33 @@
 
 namespace {
 
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that ends a program by default, without a core dump or with one (SIGXCPU).
+constexpr int namedStopSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The named ones and the real-time signals, which end a program by default too.
+template <typename Act>
+void forEachStopSignal(Act act) {
+    for (int sig : namedStopSignals) act(sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) act(sig);
+#endif
+}
 constexpr int crashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int terminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 char unfinishedName[PATH_MAX + 1];
+int unfinishedFolder = -1;
 TerminalSignalHooks hooks;
 volatile sig_atomic_t terminalHeld = 0;
 volatile sig_atomic_t stopSignal = 0;
@@ -40,7 +63,7 @@ void giveTerminalBack() {
 }
 
 void removeUnfinishedFile() {
-    if (unfinishedName[0] != '\0') ::unlink(unfinishedName);
+    if (unfinishedName[0] != '\0') ::unlinkat(unfinishedFolder, unfinishedName, 0);
 }
 
 [[noreturn]] void endAtOnce(int sig) {
@@ -100,12 +123,12 @@ void onResize(int) {
 
 // No SA_RESTART for stop signals: they must end a wait for a key or for a FIFO's other end.
 void installStopSignals(bool withTerminal) {
-    for (int sig : stopSignals) {
+    forEachStopSignal([&](int sig) {
         if (withTerminal || !ignoredAtStart(sig))
             install(sig, onStop, 0);
         else
             sigaction(sig, &startActions[sig], nullptr);
-    }
+    });
 }
 
 }  // namespace
@@ -125,11 +148,12 @@ void installProgramSignals() {
         if (!ignoredAtStart(sig)) install(sig, onCrash, SA_RESETHAND | SA_NODEFER);
 }
 
-void setUnfinishedFile(const char* path) {
+void setUnfinishedFile(int folder, const char* name) {
     SignalsHeldBack heldBack;
-    std::size_t length = std::min(std::strlen(path), sizeof unfinishedName - 1);
-    std::memcpy(unfinishedName, path, length);
+    std::size_t length = std::min(std::strlen(name), sizeof unfinishedName - 1);
+    std::memcpy(unfinishedName, name, length);
     unfinishedName[length] = '\0';
+    unfinishedFolder = folder;
 }
 
 void holdTerminalSignals(const TerminalSignalHooks& terminalHooks) {
@@ -175,7 +199,7 @@ bool takeResumed() {
 SignalsHeldBack::SignalsHeldBack() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : stopSignals) sigaddset(&set, sig);
+    forEachStopSignal([&](int sig) { sigaddset(&set, sig); });
     for (int sig : terminalSignals) sigaddset(&set, sig);
     sigaddset(&set, SIGQUIT);
     sigprocmask(SIG_BLOCK, &set, &previous);

@@ -1,12 +1,13 @@
 // Every signal handler of the two programs, and what each signal does, in one place. The
 // handlers use only async-signal-safe calls.
 //
-// - Ctrl-C, SIGTERM, SIGHUP ("stop signals"): the file being written is removed, so that the old
-//   one stays as it was, and the program ends with exit status 128 + signal. While a terminal is
-//   held by a program that waits for keys, the first one is only recorded and wakes the wait, so
-//   that the program unwinds and gives the terminal back as on any other way out; runProgram
-//   turns it into the exit status. A second one ends the program at once. Without a terminal a
-//   stop signal that was ignored at the start (nohup, "&") stays ignored.
+// - Ctrl-C, SIGTERM, SIGHUP and every other signal that ends a program by default (SIGUSR1,
+//   SIGALRM, SIGXCPU, the real-time signals and the like: "stop signals"): the file being written
+//   is removed, so that the old one stays as it was, and the program ends with exit status 128 +
+//   signal. While a terminal is held by a program that waits for keys, the first one is only
+//   recorded and wakes the wait, so that the program unwinds and gives the terminal back as on any
+//   other way out; runProgram turns it into the exit status. A second one ends the program at once.
+//   Without a terminal a stop signal that was ignored at the start (nohup, "&") stays ignored.
 // - Ctrl-\ and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the terminal is given back and
 //   the file being written removed, then the signal's earlier action follows (a core dump).
 // - SIGXFSZ and SIGPIPE are ignored: a write past the file size limit, or to a FIFO whose
@@ -20,8 +21,9 @@
 // Installs the handlers; the second and later calls do nothing.
 void installProgramSignals();
 
-// The file being written, which a stop signal or a crash removes; an empty name forgets it.
-void setUnfinishedFile(const char* path);
+// The file being written, `name` in the folder open on `folder`, which a stop signal or a crash
+// removes; an empty name forgets it.
+void setUnfinishedFile(int folder, const char* name);
 
 // What the handlers do with the terminal while one is held: each is async-signal-safe.
 struct TerminalSignalHooks {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/run_error.h"
+#include "common/save_features.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -188,7 +189,9 @@ TEST_F(ScratchDir, UnfinishedFileLeavesTheOldOneAndNoTrace) {
         DosTextWriter writer;
         createDosText(writer, path("f.txt"), "test");
         writeDosLine(writer, "half");
-        EXPECT_EQ(fileCount(), 2u);
+        EXPECT_EQ(readFile(path("f.txt")), "old");
+        // The new file has no name until it is complete where the system allows.
+        EXPECT_EQ(fileCount(), HAVE_O_TMPFILE ? 1u : 2u);
     }  // abandoned, as when an error stop unwinds
     EXPECT_EQ(readFile(path("f.txt")), "old");
     EXPECT_EQ(fileCount(), 1u);
