@@ -38,8 +38,8 @@ void resetReader(DosTextReader& reader) {
     reader.lineEnds = DosLineEnds::unknown;
 }
 
-// A large file is fetched in blocks of this many buffers: the system is asked a hundred times
-// less often, and a block still fits the processor's cache.
+// A large file is read, and a regular file written, in blocks of this many buffers: the system
+// is asked 25 times less often, and a block still fits the processor's cache.
 constexpr std::size_t buffersPerBlock = 25;
 
 // A Ctrl-Z ends the file, so reading never passes the first one in the buffer: found once per
@@ -206,47 +206,61 @@ void closeDosText(DosTextReader& reader) {
 
 namespace {
 
-// Whole buffers go to the file.
-void flush(DosTextWriter& writer) {
-    if (writer.used == 0) return;
-    writeFileSave(writer.save, {writer.buffer.data(), writer.used});
+// The buffer is full: the next stretch of the block becomes the buffer, or the block goes to
+// the file.
+void passBufferEnd(DosTextWriter& writer) {
+    if (writer.end < writer.blockSize) {
+        writer.end += dosTextBufferSize;
+        return;
+    }
+    writeFileSave(writer.save, {writer.block.get(), writer.used});
     writer.used = 0;
+    writer.end = dosTextBufferSize;
 }
 
 }  // namespace
 
 void createDosText(DosTextWriter& writer, const std::string& name, std::string place) {
     writer.used = 0;
-    writer.buffer.resize(dosTextBufferSize);
+    writer.end = dosTextBufferSize;
     beginFileSave(writer.save, name, std::move(place));
+    std::size_t blockSize =
+        savesRegularFile(writer.save) ? buffersPerBlock * dosTextBufferSize : dosTextBufferSize;
+    if (writer.blockSize != blockSize) {
+        writer.block = std::make_unique_for_overwrite<char[]>(blockSize);
+        writer.blockSize = blockSize;
+    }
 }
 
 void writeDosLine(DosTextWriter& writer, std::string_view line) {
+    char* buffer = writer.block.get();
     std::size_t need = line.size() + 2;
-    if (writer.used + need > writer.buffer.size()) {
-        // Whole blocks go to the disk; a line never straddles two writes more than it must.
+    if (writer.used + need > writer.end) {
+        // Whole buffers go on; a line never straddles two of them more than it must.
         while (!line.empty()) {
-            std::size_t room = writer.buffer.size() - writer.used;
+            std::size_t room = writer.end - writer.used;
             std::size_t take = std::min(room, line.size());
-            std::memcpy(writer.buffer.data() + writer.used, line.data(), take);
+            std::memcpy(buffer + writer.used, line.data(), take);
             writer.used += take;
             line.remove_prefix(take);
-            if (writer.used == writer.buffer.size()) flush(writer);
+            if (writer.used == writer.end) passBufferEnd(writer);
         }
         for (char c : {'\r', '\n'}) {
-            writer.buffer[writer.used++] = c;
-            if (writer.used == writer.buffer.size()) flush(writer);
+            buffer[writer.used++] = c;
+            if (writer.used == writer.end) passBufferEnd(writer);
         }
         return;
     }
-    std::memcpy(writer.buffer.data() + writer.used, line.data(), line.size());
+    std::memcpy(buffer + writer.used, line.data(), line.size());
     writer.used += line.size();
-    writer.buffer[writer.used++] = '\r';
-    writer.buffer[writer.used++] = '\n';
-    if (writer.used == writer.buffer.size()) flush(writer);
+    buffer[writer.used++] = '\r';
+    buffer[writer.used++] = '\n';
+    if (writer.used == writer.end) passBufferEnd(writer);
 }
 
 void closeDosText(DosTextWriter& writer) {
-    flush(writer);
+    if (writer.used != 0) writeFileSave(writer.save, {writer.block.get(), writer.used});
+    writer.used = 0;
+    writer.end = dosTextBufferSize;
     finishFileSave(writer.save);
 }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/file_save.h"
 
@@ -53,11 +52,15 @@ std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, s
 void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
 void closeDosText(DosTextReader& reader);
 
-// A file being written, through a buffer, by a save of the file (see file_save.h).
+// A file being written, through a buffer, by a save of the file (see file_save.h). Lines are
+// put into the 10240-byte buffer, one buffer's worth after another; a regular file is handed to
+// the system many buffers at a time, from one block, where each buffer in turn is a stretch.
 struct DosTextWriter {
     FileSave save;
-    std::vector<char> buffer;
-    std::size_t used = 0;
+    std::unique_ptr<char[]> block;
+    std::size_t blockSize = 0;
+    std::size_t used = 0;  // bytes of the block filled
+    std::size_t end = 0;   // the end of the buffer being filled, in the block
 };
 
 // Begins the save; every failure, here and below, is the run-time error stop named by `place`.
