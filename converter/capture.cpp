@@ -255,30 +255,32 @@ void buildRow(RowTable& table, std::string_view line) {
         if (!table.rows.empty()) table.rows.push_back(table.rows.back());
         return;
     }
-    std::string_view date = field(line, 1, dateWidth);
     uint32_t prices[3];
     for (std::size_t k = 0; k < 3; ++k)
         prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
-    if (auto row = usualRow(date, prices, field(line, 41, volumeWidth))) {
+    if (auto row = usualRow(field(line, 1, dateWidth), prices, field(line, 41, volumeWidth))) {
         appendRow(table, *row);
         return;
     }
-    // Any other row is kept as its text, written straight into the table.
+    buildTextRow(table, line);
+}
+
+void buildTextRow(RowTable& table, std::string_view line) {
+    line = line.substr(0, captureLineMax);
+    // Written straight into the table.
     char* row = rowSpace(table);
     std::size_t length = 0;
     auto put = [&](std::string_view text) {
         if (!text.empty()) std::memcpy(row + length, text.data(), text.size());
         length += text.size();
     };
+    std::string_view date = field(line, 1, dateWidth);
     put(date);
     for (std::size_t slash : {2, 5})
         if (slash < date.size()) row[slash] = ' ';
     for (std::size_t k = 0; k < 3; ++k) {
         row[length++] = ' ';
-        PriceText price =
-            prices[k] != noPriceId
-                ? priceTextById(table.prices, prices[k])
-                : fieldPriceText(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
+        PriceText price = fieldPriceText(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
         put({price.data(), price.size()});
     }
     row[length++] = ' ';

@@ -62,6 +62,10 @@ bool isDataLine(std::string_view line);
 // Adds the row of one data line. A "NOT TRADED" day repeats the row before it, date included;
 // on an empty table it adds nothing.
 void buildRow(RowTable& table, std::string_view line);
+// Adds the row of a data line that is not a "NOT TRADED" day as its text, whatever its form:
+// what buildRow does for a row not in the usual form, and the full way that the usual form is
+// checked against.
+void buildTextRow(RowTable& table, std::string_view line);
 // Empties the table and fills it from the capture file (the name is cut to 12 characters). A
 // capture that cannot be opened writes "File not found." at the console's cursor and leaves
 // the table empty; a failed read stops the program with the run-time error report.
