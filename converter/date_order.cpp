@@ -99,18 +99,21 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
 
     // Every row is now counted under its day, so the table is rewritten in place. A mark drawn
     // again for the same moment is the same mark in the same place: it would change nothing on the
-    // console, where nothing else is written meanwhile.
+    // console, where nothing else is written meanwhile. The clock is read for every 256th row
+    // only: so many rows take about a microsecond, far less than a hundredth of a second.
     std::optional<TimeOfDay> drawn;
     std::size_t next = 0;
     auto place = [&](const Day& day) {
-        for (std::size_t k = 0; k < day.rows; ++k) {
-            TimeOfDay now = timeOfDay();
-            if (now != drawn) {
-                drawBusyMark(console, busyMark(now));
-                drawn = now;
+        for (std::size_t k = 0; k < day.rows; ++k, ++next) {
+            if (next % 256 == 0) {
+                TimeOfDay now = timeOfDay();
+                if (now != drawn) {
+                    drawBusyMark(console, busyMark(now));
+                    drawn = now;
+                }
             }
             terminal.showWhenDue(console);
-            table.rows[next++] = day.lastRow;
+            table.rows[next] = day.lastRow;
         }
     };
     place(invalid);
