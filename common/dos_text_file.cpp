@@ -125,8 +125,7 @@ bool endOfDosText(DosTextReader& reader) {
 namespace {
 
 // Where the line from `start` ends within the buffer: at its first CR or Ctrl-Z (or, in Unix
-// text, LF), or at the buffer's end when the buffer ends first. memchr finds them fast; this is
-// the hot loop of a large conversion.
+// text, LF), or at the buffer's end when the buffer ends first. memchr finds them fast.
 const char* lineStop(const DosTextReader& reader, const char* start) {
     const char* z = reader.block.get() + reader.ctrlZ;  // a Ctrl-Z, or the buffer's end
     auto* p =
@@ -161,6 +160,16 @@ std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, s
         // after it there too), and the line is handed out where it stands.
         const char* start = reader.block.get() + reader.pos;
         const char* stop = reader.block.get() + reader.end;
+        if (reader.lineEnds == DosLineEnds::crOnly) {
+            // DOS text, the hot loop of a large conversion: one search, for the CR.
+            auto* cr =
+                static_cast<const char*>(std::memchr(start, '\r', reader.ctrlZ - reader.pos));
+            if (cr != nullptr && cr + 1 < stop) {
+                auto length = static_cast<std::size_t>(cr - start);
+                reader.pos += length + (cr[1] == '\n' ? 2 : 1);
+                return {start, std::min(maxLength, length)};
+            }
+        }
         const char* p = lineStop(reader, start);
         if (p < stop && (*p != '\r' || p + 1 < stop)) {
             auto length = static_cast<std::size_t>(p - start);
