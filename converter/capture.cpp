@@ -256,8 +256,13 @@ void buildRow(RowTable& table, std::string_view line) {
         return;
     }
     uint32_t prices[3];
-    for (std::size_t k = 0; k < 3; ++k)
-        prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
+    if (line.size() >= 40) {
+        for (std::size_t k = 0; k < 3; ++k)
+            prices[k] = fullFieldPriceTextId(table.prices, line.data() + 10 + 10 * k);
+    } else {
+        for (std::size_t k = 0; k < 3; ++k)
+            prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
+    }
     if (auto row = usualRow(field(line, 1, dateWidth), prices, field(line, 41, volumeWidth))) {
         appendRow(table, *row);
         return;

@@ -362,33 +362,25 @@ std::optional<PriceText> commonPriceText(std::string_view field) {
 namespace {
 
 constexpr int firstSlotBits = 10;
-constexpr uint64_t idBits = uint64_t{0xFFFFFFFF} << 16;
-
 using Slot = PriceTextCache::Slot;
+constexpr uint64_t idBits = PriceTextCache::idBits;
 
-// The field's key, with no number in it. A full field, the usual case, is loaded in two moves.
+// The field's key, with no number in it.
 Slot keyOf(std::string_view field) {
+    if (field.size() == priceFieldWidth) return PriceTextCache::fullKey(field.data());
     Slot key;
-    if (field.size() == priceFieldWidth) {
-        uint16_t last;
-        std::memcpy(&key.word[0], field.data(), sizeof key.word[0]);
-        std::memcpy(&last, field.data() + sizeof key.word[0], sizeof last);
-        key.word[1] = last;
-    } else {
-        for (std::size_t i = 0; i < field.size(); ++i)
-            key.word[i / 8] |= uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i % 8));
-    }
+    for (std::size_t i = 0; i < field.size(); ++i)
+        key.word[i / 8] |= uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i % 8));
     key.word[1] |= uint64_t{field.size() + 1} << 56;
     return key;
 }
 
 uint64_t hashOf(const Slot& key) {
-    uint64_t hash = (key.word[0] * 0x9E3779B97F4A7C15u) ^ (key.word[1] * 0xC2B2AE3D27D4EB4Fu);
-    return hash ^ (hash >> 29);
+    return PriceTextCache::hashOf(key);
 }
 
 bool holds(const Slot& slot, const Slot& key) {
-    return slot.word[0] == key.word[0] && (slot.word[1] & ~idBits) == key.word[1];
+    return PriceTextCache::holds(slot, key);
 }
 
 // The slot that holds the key, or the empty slot where it belongs.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,23 @@ struct PriceTextCache {
     struct Slot {
         uint64_t word[2] = {0, 0};
     };
+    static constexpr uint64_t idBits = uint64_t{0xFFFFFFFF} << 16;
+    // The key of a field of full width, loaded in two moves.
+    static Slot fullKey(const char* field) {
+        Slot key;
+        uint16_t last;
+        std::memcpy(&key.word[0], field, sizeof key.word[0]);
+        std::memcpy(&last, field + sizeof key.word[0], sizeof last);
+        key.word[1] = last | uint64_t{priceFieldWidth + 1} << 56;
+        return key;
+    }
+    static uint64_t hashOf(const Slot& key) {
+        uint64_t hash = (key.word[0] * 0x9E3779B97F4A7C15u) ^ (key.word[1] * 0xC2B2AE3D27D4EB4Fu);
+        return hash ^ (hash >> 29);
+    }
+    static bool holds(const Slot& slot, const Slot& key) {
+        return slot.word[0] == key.word[0] && (slot.word[1] & ~idBits) == key.word[1];
+    }
     std::vector<Slot> slots;  // open addressing, at most three quarters full
     int slotBits = 0;         // slots.size() == 1 << slotBits
     // The fields seen last, in a few kilobytes that stay in the processor's nearest cache: a
@@ -55,6 +73,14 @@ struct PriceTextCache {
 // The number of the field's price text, priceText(parsePrice(field)); noPriceId once all
 // numbers are given out and the field is a new one.
 uint32_t priceTextId(PriceTextCache& cache, std::string_view field);
+// The same for a field of full width, the usual case: a field found among those seen last costs
+// no call.
+inline uint32_t fullFieldPriceTextId(PriceTextCache& cache, const char* field) {
+    PriceTextCache::Slot key = PriceTextCache::fullKey(field);
+    const PriceTextCache::Slot& recent = cache.recent[PriceTextCache::hashOf(key) >> 56];
+    if (PriceTextCache::holds(recent, key)) return static_cast<uint32_t>(recent.word[1] >> 16);
+    return priceTextId(cache, {field, priceFieldWidth});
+}
 inline const PriceText& priceTextById(const PriceTextCache& cache, uint32_t id) {
     return cache.texts[id];
 }
