@@ -50,6 +50,21 @@ const std::array<int32_t, 100 << 4> monthStarts = [] {
     return table;
 }();
 
+// Eight bytes from `p`, byte i in bits 8i to 8i + 7 whatever the machine's byte order.
+uint64_t eightBytes(const char* p) {
+    uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    return bytes;
+}
+
+// The bytes [0, count) of a word, count from 0 to 8.
+uint64_t firstBytes(std::size_t count) {
+    return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+constexpr uint64_t eachByte = 0x0101010101010101;
+
 // The date columns of a row in the usual form: two-digit month 1-12, day 1-31 and year, each
 // pair split by one character that the row shows as a blank, then two blanks. Such a date
 // reads back as exactly these numbers, and its day number is valid. The six digits are tested
@@ -58,11 +73,7 @@ std::optional<uint16_t> usualDateCode(std::string_view date) {
     constexpr uint64_t digitBytes = 0xFFFF00FFFF00FFFF;  // all but the two slash columns
     constexpr uint64_t zeros = 0x3030303030303030 & digitBytes;
     if (date.size() != dateWidth || date[8] != ' ' || date[9] != ' ') return std::nullopt;
-    // Byte i of the date in bits 8i to 8i + 7, whatever the machine's byte order.
-    uint64_t bytes;
-    std::memcpy(&bytes, date.data(), sizeof bytes);
-    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-    bytes &= digitBytes;
+    uint64_t bytes = eightBytes(date.data()) & digitBytes;
     // '0' to '9' are 0x30 to 0x39: the high half 3, and no carry out of it when 6 is added.
     if ((bytes & 0xF0F0F0F0F0F0F0F0) != zeros ||
         ((bytes + (0x0606060606060606 & digitBytes)) & 0xF0F0F0F0F0F0F0F0) != zeros)
@@ -76,10 +87,33 @@ std::optional<uint16_t> usualDateCode(std::string_view date) {
     return static_cast<uint16_t>(year << 9 | month << 5 | day);
 }
 
-// A volume of blanks followed by digits, the usual form.
+// A volume of blanks followed by digits, the usual form. One of 8 to 16 characters that ends in
+// fewer than eight digits, as a capture's volumes do, is read a word at a time.
 std::optional<uint64_t> usualVolumeCode(std::string_view volume) {
+    std::size_t size = volume.size();
+    if (size >= 8 && size <= 16) {
+        uint64_t last = eightBytes(volume.data() + size - 8);
+        uint64_t values = last ^ (eachByte * '0');  // a digit's value; 10 or more for others
+        uint64_t others =
+            (((values & (eachByte * 0x7F)) + eachByte * 0x76) | values) & (eachByte * 0x80);
+        if (others != 0) {
+            auto digits = static_cast<std::size_t>(std::countl_zero(others) / 8);
+            uint64_t lead = firstBytes(8 - digits);
+            uint64_t front = size > 8 ? eightBytes(volume.data()) : 0;
+            if (((last ^ eachByte * ' ') & lead) != 0 ||
+                ((front ^ eachByte * ' ') & firstBytes(size - 8)) != 0)
+                return std::nullopt;
+            // The digits' values, the blanks before them as 0, the first digit in the lowest
+            // byte: pairs, then fours, then all eight are joined.
+            uint64_t value = values & ~lead;
+            value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+            value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+            value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+            return uint64_t{size - digits} << 59 | uint64_t{digits} << volumeValueBits | value;
+        }
+    }
     const char* p = volume.data();
-    const char* end = p + volume.size();
+    const char* end = p + size;
     while (p < end && *p == ' ') ++p;
     auto blanks = static_cast<uint64_t>(p - volume.data());
     auto digits = static_cast<uint64_t>(end - p);
