@@ -144,17 +144,6 @@ std::optional<StoredRow> usualRow(std::string_view date, const uint32_t (&prices
     return row;
 }
 
-void noteDay(RowTable& table, int32_t day) {
-    if (day < 0) return;
-    table.firstDay = std::min(table.firstDay, day);
-    table.lastDay = std::max(table.lastDay, day);
-}
-
-void appendRow(RowTable& table, const StoredRow& row) {
-    table.rows.push_back(row);
-    noteDay(table, storedDayNumber(row));
-}
-
 }  // namespace
 
 std::size_t rowCount(const RowTable& table) {
@@ -246,7 +235,6 @@ void commitTextRow(RowTable& table, std::size_t length) {
     row.word[0] = uint64_t{static_cast<uint32_t>(day)} << 32 | textRowMark;
     row.word[1] = uint64_t{offset} << 8 | length;
     table.rows.push_back(row);
-    noteDay(table, day);
 }
 
 }  // namespace
@@ -267,7 +255,7 @@ void addRow(RowTable& table, std::string_view text) {
         }
         if (text[43] == ' ' && text.size() <= 44 + volumeWidth) {
             if (auto row = usualRow(text.substr(0, dateWidth), prices, text.substr(44))) {
-                appendRow(table, *row);
+                table.rows.push_back(*row);
                 return;
             }
         }
@@ -298,7 +286,7 @@ void buildRow(RowTable& table, std::string_view line) {
             prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
     }
     if (auto row = usualRow(field(line, 1, dateWidth), prices, field(line, 41, volumeWidth))) {
-        appendRow(table, *row);
+        table.rows.push_back(*row);
         return;
     }
     buildTextRow(table, line);

@@ -43,9 +43,6 @@ struct RowTable {
     std::vector<std::unique_ptr<char[], RowBlockFree>> blocks;
     std::size_t blockUsed = 0;  // bytes used in the last block
     PriceTextCache prices;      // the price texts of the fields read so far
-    // The smallest and largest valid day number among the rows (none while first > last).
-    int32_t firstDay = INT32_MAX;
-    int32_t lastDay = INT32_MIN;
 };
 
 std::size_t rowCount(const RowTable& table);
