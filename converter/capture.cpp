@@ -204,15 +204,27 @@ int32_t storedDayNumber(const StoredRow& row) {
 
 namespace {
 
+// Asks the system to back the whole 2 MB stretches of a large region with large pages, so that
+// filling it takes a page fault every 2 MB rather than every 4 KB. A hint: refused, nothing
+// changes.
+void adviseLargePages(void* region, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    auto start = (reinterpret_cast<std::uintptr_t>(region) + blockSize - 1) & ~(blockSize - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(region) + size) & ~(blockSize - 1);
+    if (start < end) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)region;
+    (void)size;
+#endif
+}
+
 // Row texts live in blocks of 2 MB. From the second block on the capture is a large one, and
 // its blocks are aligned so that the system may back each with one large page. (The first block
 // stays in small pages: a small capture touches only a few of them.)
 char* newRowBlock(bool large) {
     void* block = std::aligned_alloc(large ? blockSize : alignof(std::max_align_t), blockSize);
     if (block == nullptr) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (large) ::madvise(block, blockSize, MADV_HUGEPAGE);  // a hint: refused, nothing changes
-#endif
+    if (large) adviseLargePages(block, blockSize);
     return static_cast<char*>(block);
 }
 
@@ -336,9 +348,11 @@ void readCapture(RowTable& table, Console& console, std::string_view sourceName)
         // the list never moves; only what is filled takes memory. Past some 64 million rows
         // the list grows as it goes.
         struct stat st;
-        if (::fstat(reader.fd, &st) == 0 && S_ISREG(st.st_mode))
+        if (::fstat(reader.fd, &st) == 0 && S_ISREG(st.st_mode)) {
             table.rows.reserve(
                 std::min(static_cast<std::size_t>(st.st_size) / 48, reservedRowsMax));
+            adviseLargePages(table.rows.data(), table.rows.capacity() * sizeof(StoredRow));
+        }
         readCaptureLines(table, reader);
     } catch (const std::bad_alloc&) {
         closeDosText(reader);
