@@ -52,9 +52,12 @@ const std::array<int32_t, 100 << 4> monthStarts = [] {
 
 // Eight bytes from `p`, byte i in bits 8i to 8i + 7 whatever the machine's byte order.
 uint64_t eightBytes(const char* p) {
-    uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    uint64_t bytes = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, p, sizeof bytes);
+    } else {
+        for (int i = 0; i < 8; ++i) bytes |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
     return bytes;
 }
 
