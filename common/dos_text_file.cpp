@@ -152,24 +152,38 @@ void passLineEnd(DosTextReader& reader, char c) {
     if (reader.pos < reader.end && reader.block[reader.pos] == '\n') ++reader.pos;
 }
 
+// In DOS text, once known, a line that lies whole in the buffer before any Ctrl-Z (a CR needs
+// the byte after it there too), handed out where it stands: the hot loop of a large conversion,
+// with one search, for the CR.
+bool dosLineInBuffer(DosTextReader& reader, std::size_t maxLength, std::string_view& line) {
+    if (reader.lineEnds != DosLineEnds::crOnly || reader.pos >= reader.ctrlZ) return false;
+    const char* start = reader.block.get() + reader.pos;
+    auto* cr = static_cast<const char*>(std::memchr(start, '\r', reader.ctrlZ - reader.pos));
+    if (cr == nullptr || cr + 1 == reader.block.get() + reader.end) return false;
+    auto length = static_cast<std::size_t>(cr - start);
+    reader.pos += length + (cr[1] == '\n' ? 2 : 1);
+    line = {start, std::min(maxLength, length)};
+    return true;
+}
+
 }  // namespace
 
+bool nextDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill,
+                     std::string_view& line) {
+    if (dosLineInBuffer(reader, maxLength, line)) return true;
+    if (endOfDosText(reader)) return false;
+    line = readDosLineView(reader, maxLength, spill);
+    return true;
+}
+
 std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill) {
+    std::string_view line;
+    if (dosLineInBuffer(reader, maxLength, line)) return line;
     if (reader.pos < reader.end) {
         // The usual case: the line and its end lie whole in the buffer (a CR needs the byte
         // after it there too), and the line is handed out where it stands.
         const char* start = reader.block.get() + reader.pos;
         const char* stop = reader.block.get() + reader.end;
-        if (reader.lineEnds == DosLineEnds::crOnly) {
-            // DOS text, the hot loop of a large conversion: one search, for the CR.
-            auto* cr =
-                static_cast<const char*>(std::memchr(start, '\r', reader.ctrlZ - reader.pos));
-            if (cr != nullptr && cr + 1 < stop) {
-                auto length = static_cast<std::size_t>(cr - start);
-                reader.pos += length + (cr[1] == '\n' ? 2 : 1);
-                return {start, std::min(maxLength, length)};
-            }
-        }
         const char* p = lineStop(reader, start);
         if (p < stop && (*p != '\r' || p + 1 < stop)) {
             auto length = static_cast<std::size_t>(p - start);

@@ -48,6 +48,10 @@ std::string readDosLine(DosTextReader& reader, std::size_t maxLength);
 // The same as a view into the reader's buffer, valid until the next read; a line that runs over
 // the buffer's end is gathered in `spill`, whose storage is reused from line to line.
 std::string_view readDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill);
+// The next line as readDosLineView hands it out, into `line`; false, and no line, where
+// endOfDosText is true.
+bool nextDosLineView(DosTextReader& reader, std::size_t maxLength, std::string& spill,
+                     std::string_view& line);
 // The same into `line`, whose storage is reused from line to line.
 void readDosLineInto(DosTextReader& reader, std::size_t maxLength, std::string& line);
 void closeDosText(DosTextReader& reader);

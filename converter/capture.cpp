@@ -332,10 +332,9 @@ void buildTextRow(RowTable& table, std::string_view line) {
 
 void readCaptureLines(RowTable& table, DosTextReader& reader) {
     std::string spill;
-    while (!endOfDosText(reader)) {
-        std::string_view line = readDosLineView(reader, captureLineMax, spill);
+    std::string_view line;
+    while (nextDosLineView(reader, captureLineMax, spill, line))
         if (isDataLine(line)) buildRow(table, line);
-    }
 }
 
 void readCapture(RowTable& table, Console& console, std::string_view sourceName) {

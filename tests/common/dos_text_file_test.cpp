@@ -121,7 +121,8 @@ TEST_F(ScratchDir, LinesAroundTheBufferEdgeReadAsFromMemory) {
 
 // A file of many buffers, fetched from the system many buffers at a time: lines of every
 // length up to past a buffer, with every kind of line end, fall across the edges of buffers and
-// of fetched blocks alike, and read as the same bytes do from memory.
+// of fetched blocks alike, and read (line after line until the end) as the same bytes do from
+// memory.
 TEST_F(ScratchDir, LargeFileReadsAsFromMemory) {
     for (std::string end : {"\r\n", "\r", "\n"}) {
         std::string bytes = "first" + end;
@@ -137,8 +138,9 @@ TEST_F(ScratchDir, LargeFileReadsAsFromMemory) {
         DosTextReader reader;
         ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
         std::string spill;
+        std::string_view line;
         Lines lines;
-        while (!endOfDosText(reader)) lines.emplace_back(readDosLineView(reader, 90, spill));
+        while (nextDosLineView(reader, 90, spill, line)) lines.emplace_back(line);
         closeDosText(reader);
         EXPECT_EQ(lines, readAll(bytes, 90)) << "end " << end.size();
         EXPECT_EQ(lines.back(), "last");
