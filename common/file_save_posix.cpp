@@ -34,6 +34,7 @@ constexpr std::size_t copyBlockSize = 10240;
 // Symbolic links that Linux follows in one path before it gives up (ELOOP).
 constexpr int maxLinkHops = 40;
 constexpr int nameTries = 100;
+constexpr int maxLookAgain = 1000;
 
 enum class Way { replace, inPlace, asItIs };
 
@@ -328,11 +329,18 @@ bool openExisting(FileSaveState& s, const struct stat& seen) {
     return true;
 }
 
+// The name changed between a look and an open (another process renames in the folder): it is
+// looked at again, a bounded number of times.
+void lookedAgain(FileSaveState& s, int& changes) {
+    if (++changes > maxLookAgain) fail(s, accessDenied);
+}
+
 // Finds the file that `name` names in the end, following its symbolic links as the system
 // would follow them for this user, and opens it (or its folder, for a new file). A loop, or a
 // chain longer than the system follows, is DOS's "path not found".
 void openTarget(FileSaveState& s, const std::string& name) {
     std::string path = name;
+    int changes = 0;
     for (int hops = 0;;) {
         closeFd(s.folder);
         s.folder = openFolder(directoryOf(path));
@@ -348,10 +356,14 @@ void openTarget(FileSaveState& s, const std::string& name) {
             // Another user's link in a shared folder is not followed, dangling or not.
             if (othersIn(s.folder, st)) fail(s, accessDenied);
             if (linksResolvedBySystem(s.folder)) return openAsTheSystemDoes(s, path);
-            if (++hops > maxLinkHops) fail(s, pathNotFound);
             std::string link(PATH_MAX, '\0');
             ssize_t n = ::readlinkat(s.folder, s.name.c_str(), link.data(), link.size());
+            if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+                lookedAgain(s, changes);  // no longer a link
+                continue;
+            }
             if (n <= 0) fail(s, dosErrorFromErrno(errno, pathNotFound));
+            if (++hops > maxLinkHops) fail(s, pathNotFound);
             link.resize(static_cast<std::size_t>(n));
             path = link.front() == '/' ? link : directoryOf(path) + "/" + link;
             continue;
@@ -362,7 +374,7 @@ void openTarget(FileSaveState& s, const std::string& name) {
             ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && othersIn(s.folder, st)))
             fail(s, accessDenied);
         if (openExisting(s, st)) return;
-        if (++hops > maxLinkHops) fail(s, pathNotFound);
+        lookedAgain(s, changes);
     }
 }
 

@@ -253,6 +253,31 @@ TEST(Capture, RowsOfEveryLengthSurviveManyBlocks) {
     EXPECT_EQ(rowsOf(table), expected);
 }
 
+TEST(Capture, RowsThatFillOrCrossABlockEndStayWhole) {
+    // Row texts lie in blocks of 2 MB: rows of 64 characters fill a block exactly, the others
+    // reach its end part way through a row. Every row keeps its own text, and none runs over
+    // its block's end.
+    constexpr std::size_t block = std::size_t{2} << 20;
+    for (std::size_t length : {64, 80, 63, 37}) {
+        SCOPED_TRACE(length);
+        RowTable table;
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < 2 * block / length + 100; ++i) {
+            std::string text = std::to_string(i);
+            text.resize(length, static_cast<char>('a' + i % 26));
+            addRow(table, text);
+            expected.push_back(text);
+        }
+        EXPECT_EQ(rowsOf(table), expected);
+        for (const StoredRow& row : table.rows) {
+            ASSERT_EQ(static_cast<uint16_t>(row.word[0]), textRowMark);
+            uint64_t ref = row.word[1];  // where the text lies: offset << 8 | length
+            std::size_t start = static_cast<std::size_t>(ref >> 8) % block;
+            ASSERT_LE(start + (ref & 0xFF), block) << "a row crosses its block's end";
+        }
+    }
+}
+
 // A row is kept in 16 bytes where its date, prices and volume have the usual form, and as its
 // text otherwise; either way it reads back as the text the full way builds, with the day number
 // that text gives.

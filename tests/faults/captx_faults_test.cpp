@@ -18,8 +18,8 @@
 #include "converter/converter.h"
 #include "terminal/tty_terminal.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/faults/disk_calls.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/faults/signal_at_fsync.h"
 #include "tests/support/built_programs.h"
 
 namespace {
@@ -151,12 +151,14 @@ TEST_F(CaptxFaults, FailedMemoryRequestIsError203) {
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 
-// Every stop signal, with and without a terminal, when the new plot file is complete but has not
-// yet taken the old one's place: the old file stays and the new one goes. Ctrl-\ ends the program
-// by its signal, the others with exit status 128 + signal.
+// Every stop signal (every signal that ends a program by default), with and without a terminal,
+// when the new plot file is complete but has not yet taken the old one's place: the old file
+// stays and the new one goes. Ctrl-\ ends the program by its signal, the others with exit
+// status 128 + signal.
 TEST_F(CaptxFaults, StopSignalInTheMiddleOfASaveLeavesTheOldPlotFile) {
     for (bool withTerminal : {false, true}) {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                        SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
             SCOPED_TRACE(std::string(withTerminal ? "terminal, " : "no terminal, ") +
                          strsignal(sig));
             ScratchDirectory here;

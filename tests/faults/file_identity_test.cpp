@@ -25,11 +25,14 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/dos_text_file.h"
 #include "common/run_error.h"
+#include "common/save_features.h"
 #include "common/terminal.h"
 #include "converter/converter.h"
+#include "tests/faults/disk_calls.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/faults/signal_at_fsync.h"
+#include "tests/faults/save_checks.h"
 #include "tests/support/built_programs.h"
 
 namespace {
@@ -37,91 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-const std::string oldPlot = "the old plot file\r\n";
-constexpr uid_t nobody = 65534;
-
-// What makes a file the file it is.
-struct Identity {
-    ino_t inode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    nlink_t links = 0;
-    mode_t mode = 0;  // type and permission bits
-    std::map<std::string, std::string> attributes;
-};
-
-Identity identityOf(const std::string& path) {
-    Identity id;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return id;
-    id = {st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_mode, {}};
-    char names[4096];
-    ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-        char value[4096];
-        ssize_t length = ::getxattr(path.c_str(), names + at, value, sizeof value);
-        id.attributes[names + at] =
-            std::string(value, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
-    }
-    return id;
-}
-
-// The same file (`sameInode`), or a new one that took its place in every other respect.
-void expectSameFile(const Identity& before, const Identity& after, bool sameInode) {
-    if (sameInode) {
-        EXPECT_EQ(after.inode, before.inode);
-    }
-    EXPECT_EQ(after.owner, before.owner);
-    EXPECT_EQ(after.group, before.group);
-    EXPECT_EQ(after.links, before.links);
-    EXPECT_EQ(after.mode, before.mode);
-    EXPECT_EQ(after.attributes, before.attributes);
-}
-
-std::string examples(const char* name) {
-    return readFile(fromEnvironment("EXAMPLES") + "/" + name);
-}
-
-// The plot file that a conversion of the example into `target` writes where nothing fails.
-std::string convertedExample(const std::string& target) {
-    ScratchDirectory clean;
-    clean.write("ETR97.DMP", examples("ETR97.DMP"));
-    runWithoutTerminal(fromEnvironment("CAPTX"), {"ETR97.DMP", target}, clean.path);
-    return clean.read(target + ".STK");
-}
-
-// The converter as CAPTX runs it without a terminal, in a new process in `dir`, after
-// `setUp` there (as root, before any privileges are dropped).
-ProgramResult convert(const ScratchDirectory& dir, const std::string& target,
-                      const std::function<void()>& setUp = {}) {
-    return runInNewProcess(dir.path, [&] {
-        rlimit noCore{0, 0};  // Ctrl-\ dumps no core file into the folder
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (setUp) setUp();
-        Console console;
-        NoTerminal terminal;
-        return runProgram([&] { runConverter(console, terminal, "ETR97.DMP " + target); }, [] {});
-    });
-}
-
-// The superuser's files for another user: `nobody` may write them, not give them away.
-bool superuser() {
-    return ::geteuid() == 0;
-}
-
-// An ACL of the kind `setfacl -m u:nobody:rw` makes, in the system's binary form.
-std::string aclGivingNobodyWrite() {
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    const uint32_t version = 2, noId = UINT32_MAX;
-    const Entry entries[] = {
-        {0x01, 6, noId}, {0x02, 6, nobody}, {0x04, 4, noId}, {0x10, 6, noId}, {0x20, 4, noId}};
-    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
-    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
-    return bytes;
-}
+constexpr const char* noAttributes =
+    "this build saves no extended attributes (built without Linux's calls for them)";
 
 class FileIdentity : public ::testing::Test {
   protected:
@@ -137,6 +57,7 @@ class FileIdentity : public ::testing::Test {
 TEST_F(FileIdentity, ReplacementKeepsOwnerGroupModeAndAttributes) {
     // As the superuser, onto another user's file with an ACL and a user attribute.
     if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    if (!HAVE_LINUX_XATTR) GTEST_SKIP() << noAttributes;
     ASSERT_EQ(::chown(plot().c_str(), nobody, nobody), 0);
     ASSERT_EQ(::chmod(plot().c_str(), 02640), 0);
     bool attributes = ::setxattr(plot().c_str(), "user.origin", "capture", 7, 0) == 0;
@@ -154,6 +75,86 @@ TEST_F(FileIdentity, ReplacementKeepsOwnerGroupModeAndAttributes) {
     if (!attributes || !withAcl)
         GTEST_SKIP() << "the file system here keeps no extended attributes or ACLs (checked the "
                         "owner, group and mode only)";
+}
+
+TEST_F(FileIdentity, ReplacementKeepsEachOwnerGroupAndModeBit) {
+    // The superuser replaces files that differ from its own new file in owner, in group only,
+    // or in both, with the set-user-ID and set-group-ID bits that a change of owner clears.
+    if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {{nobody, nobody, 02640}, {nobody, nobody, 02750}, {nobody, nobody, 04711},
+                 {0, nobody, 0640},       {0, nobody, 02750},      {nobody, 0, 0604}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " +
+                     std::to_string(c.mode));
+        dir.write("ETR.STK", oldPlot);
+        ASSERT_EQ(::chown(plot().c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(plot().c_str(), c.mode), 0);
+        const Identity before = identityOf(plot());
+        ProgramResult run = convert(dir, "ETR");
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(dir.read("ETR.STK"), converted);
+        expectSameFile(before, identityOf(plot()), false);
+        EXPECT_EQ(leftovers(dir.path), Names{});
+    }
+}
+
+TEST_F(FileIdentity, NewFileLosesTheFoldersDefaultAcl) {
+    if (!HAVE_LINUX_XATTR) GTEST_SKIP() << noAttributes;
+    // The folder gives every new file an ACL; the old file has none, and neither may the new.
+    const std::string acl = aclGivingNobodyWrite();
+    if (::setxattr(dir.path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system here keeps no ACLs";
+    const Identity before = identityOf(plot());
+    ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 0u);
+    ProgramResult run = convert(dir, "ETR");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+    expectSameFile(before, identityOf(plot()), false);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(FileIdentity, FolderIsFlushedAfterTheNewFileTakesItsName) {
+    // The flushes of the save, in the child that ran it, come back through a pipe.
+    struct stat folder;
+    ASSERT_EQ(::stat(dir.path.c_str(), &folder), 0);
+    ProgramResult run = runInNewProcess(dir.path, [] {
+        Console console;
+        NoTerminal terminal;
+        int status = runProgram([&] { runConverter(console, terminal, "ETR97.DMP ETR"); }, [] {});
+        struct stat plot;
+        if (status != 0 || ::stat("ETR.STK", &plot) != 0) return 1;
+        // 0: the folder flushed after the file that now has the name; 2: not.
+        bool fileSeen = false;
+        for (const Flushed& f : flushedFiles()) {
+            if (!f.directory && f.inode == plot.st_ino) fileSeen = true;
+            if (f.directory && fileSeen) return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(run.exitStatus, 0) << "2: the folder was not flushed after the rename";
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+}
+
+TEST_F(FileIdentity, LargeFileIsHandedToTheDiskInLargeSteps) {
+    // 24 MB written: the early writeback starts every 4 MB, not at every buffer.
+    if (!HAVE_SYNC_FILE_RANGE) GTEST_SKIP() << "this system has no early writeback";
+    ProgramResult run = runInNewProcess(dir.path, [] {
+        int status = runProgram(
+            [] {
+                DosTextWriter writer;
+                createDosText(writer, "big.txt", "save big.txt");
+                const std::string line(998, 'x');
+                for (int i = 0; i < 24 * 1024; ++i) writeDosLine(writer, line);
+                closeDosText(writer);
+            },
+            [] {});
+        return status != 0 ? status : earlyWritebackCalls() <= 6 ? 0 : 2;
+    });
+    EXPECT_EQ(run.exitStatus, 0) << "2: the writeback was started too often";
 }
 
 TEST_F(FileIdentity, WrittenInPlaceWhereANewFileWouldChangeIt) {

@@ -16,8 +16,8 @@
 #include "common/run_error.h"
 #include "setup/program.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/faults/disk_calls.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/faults/signal_at_fsync.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/memory_failure.h"
 #include "tests/support/scripted_terminal.h"
@@ -168,6 +168,27 @@ TEST_F(VtwcfgFaults, StopSignalInTheMiddleOfASaveLeavesTheOldSettings) {
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(dir.read("konphig.sys"), settings);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
+TEST_F(VtwcfgFaults, OtherUsersLinkSwappedInDuringTheEditIsRefused) {
+    // A folder like /tmp, where nobody's own konphig.sys becomes a link to the superuser's file
+    // while the superuser edits it: F5 must not write through it.
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs the superuser to set up";
+    ScratchDirectory safe;
+    safe.write("victim", "the superuser's own file\r\n");
+    ::chmod(safe.file("victim").c_str(), 0600);
+    ::chmod(dir.path.c_str(), 01777);
+    ::chown(dir.file("konphig.sys").c_str(), 65534, 65534);
+    const std::string victim = safe.file("victim"), name = dir.file("konphig.sys");
+    ProgramResult run = vtwcfg(changeAndSave, {}, [&] {
+        ::unlink(name.c_str());
+        if (::symlink(victim.c_str(), name.c_str()) != 0 || ::lchown(name.c_str(), 65534, 65534))
+            ::_exit(setUpFailed);
+    });
+    ASSERT_NE(run.exitStatus, setUpFailed);
+    expectRunError(run, 5, "saveSettings konphig.sys");
+    EXPECT_EQ(safe.read("victim"), "the superuser's own file\r\n");
     EXPECT_EQ(leftovers(dir.path), Names{});
 }
 
