@@ -105,13 +105,13 @@ int openDosText(DosTextReader& reader, const std::string& name, std::string plac
             (static_cast<std::size_t>(st.st_size) + dosTextBufferSize - 1) / dosTextBufferSize, 1,
             buffersPerBlock);
     reader.blockSize = buffers * dosTextBufferSize;
-    reader.block = std::make_unique_for_overwrite<char[]>(reader.blockSize);
+    reader.block = std::unique_ptr<char[]>(new char[reader.blockSize]);
     return 0;
 }
 
 void openDosTextBytes(DosTextReader& reader, std::string_view bytes) {
     resetReader(reader);
-    reader.block = std::make_unique_for_overwrite<char[]>(bytes.size());
+    reader.block = std::unique_ptr<char[]>(new char[bytes.size()]);
     if (!bytes.empty()) std::memcpy(reader.block.get(), bytes.data(), bytes.size());
     reader.blockSize = reader.filled = reader.end = bytes.size();
     findCtrlZ(reader);
@@ -250,7 +250,8 @@ void createDosText(DosTextWriter& writer, const std::string& name, std::string p
     std::size_t blockSize =
         savesRegularFile(writer.save) ? buffersPerBlock * dosTextBufferSize : dosTextBufferSize;
     if (writer.blockSize != blockSize) {
-        writer.block = std::make_unique_for_overwrite<char[]>(blockSize);
+        // Only written into, so not cleared first.
+        writer.block = std::unique_ptr<char[]>(new char[blockSize]);
         writer.blockSize = blockSize;
     }
 }
