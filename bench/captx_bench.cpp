@@ -208,7 +208,9 @@ SizeResult measure(const std::string& directory, const std::string& captx, int r
         runOnce(directory, converter);
         ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
     }
-    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK");
+    std::error_code noPlotFile;  // CAPTX failed: the runs say so below
+    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK", noPlotFile);
+    if (noPlotFile) plotBytes = 0;
     for (const char* name : {"capture.dmp", "copy.dmp", "durable.dmp", "bench.STK"})
         std::filesystem::remove(directory + "/" + name);
 
