@@ -147,6 +147,13 @@ std::optional<StoredRow> usualRow(std::string_view date, const uint32_t (&prices
     return row;
 }
 
+void appendUsualRow(RowTable& table, const StoredRow& row) {
+    table.rows.push_back(row);
+    uint16_t date = dateCodeOf(row);
+    table.firstDate = std::min(table.firstDate, date);
+    table.lastDate = std::max(table.lastDate, date);
+}
+
 }  // namespace
 
 std::size_t rowCount(const RowTable& table) {
@@ -205,6 +212,18 @@ int32_t storedDayNumber(const StoredRow& row) {
     return monthStarts[date >> 5] + (date & 31);
 }
 
+DaySpan daySpan(const RowTable& table) {
+    // The date codes order dates by year, month and day, so the smallest and the largest give
+    // the first and the last month; a day number of a month's date lies within 31 days of the
+    // month's start.
+    DaySpan span{table.firstTextDay, table.lastTextDay};
+    if (table.firstDate <= table.lastDate) {
+        span.first = std::min(span.first, monthStarts[table.firstDate >> 5] + 1);
+        span.last = std::max(span.last, monthStarts[table.lastDate >> 5] + 31);
+    }
+    return span;
+}
+
 namespace {
 
 // Asks the system to back the whole 2 MB stretches of a large region with large pages, so that
@@ -250,6 +269,10 @@ void commitTextRow(RowTable& table, std::size_t length) {
     row.word[0] = uint64_t{static_cast<uint32_t>(day)} << 32 | textRowMark;
     row.word[1] = uint64_t{offset} << 8 | length;
     table.rows.push_back(row);
+    if (day >= 0) {
+        table.firstTextDay = std::min(table.firstTextDay, day);
+        table.lastTextDay = std::max(table.lastTextDay, day);
+    }
 }
 
 }  // namespace
@@ -270,7 +293,7 @@ void addRow(RowTable& table, std::string_view text) {
         }
         if (text[43] == ' ' && text.size() <= 44 + volumeWidth) {
             if (auto row = usualRow(text.substr(0, dateWidth), prices, text.substr(44))) {
-                table.rows.push_back(*row);
+                appendUsualRow(table, *row);
                 return;
             }
         }
@@ -301,7 +324,7 @@ void buildRow(RowTable& table, std::string_view line) {
             prices[k] = priceTextId(table.prices, field(line, 11 + 10 * k, priceFieldWidth));
     }
     if (auto row = usualRow(field(line, 1, dateWidth), prices, field(line, 41, volumeWidth))) {
-        table.rows.push_back(*row);
+        appendUsualRow(table, *row);
         return;
     }
     buildTextRow(table, line);

@@ -43,7 +43,20 @@ struct RowTable {
     std::vector<std::unique_ptr<char[], RowBlockFree>> blocks;
     std::size_t blockUsed = 0;  // bytes used in the last block
     PriceTextCache prices;      // the price texts of the fields read so far
+    // Kept as rows are added, for the span of their day numbers: the smallest and largest date
+    // of the rows in the usual form, and the smallest and largest valid day number of the others.
+    uint16_t firstDate = textRowMark;
+    uint16_t lastDate = 0;
+    int32_t firstTextDay = INT32_MAX;
+    int32_t lastTextDay = INT32_MIN;
 };
+// Two day numbers between which (both included) every valid day number of the table's rows
+// lies, the span a few days wider at most; first > last when there is none.
+struct DaySpan {
+    int32_t first;
+    int32_t last;
+};
+DaySpan daySpan(const RowTable& table);
 
 std::size_t rowCount(const RowTable& table);
 // The row's text, written to `out` (room for quoteRowMax characters); returns its length.

@@ -80,19 +80,13 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
     // The matching pass gives, for each day number in ascending order, as many copies of the
     // last row with that number as there are rows with it. A counting sort gives the same: a
     // date read from two-digit columns lies in 1900 to 1999, so the valid day numbers span
-    // about 36,500 values, and the invalid ones (-1) come before them all. Each row knows its
-    // day number: one pass finds the span they take, one more counts them.
+    // about 36,500 values, and the invalid ones (-1) come before them all. The table knows the
+    // span its rows' day numbers take, and each row its day number, so one pass counts them.
     struct Day {
         std::size_t rows = 0;
         StoredRow lastRow;  // the last row with this day number, in table order
     };
-    int32_t first = INT32_MAX, last = INT32_MIN;
-    for (const StoredRow& row : table.rows) {
-        int32_t number = storedDayNumber(row);
-        if (number < 0) continue;
-        first = std::min(first, number);
-        last = std::max(last, number);
-    }
+    auto [first, last] = daySpan(table);
     std::vector<Day> days(first <= last ? static_cast<std::size_t>(last - first) + 1 : 0);
     Day invalid;
     for (const StoredRow& row : table.rows) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -349,4 +350,44 @@ TEST(Capture, RowsStayRightWhenThePriceNumbersRunOut) {
     ASSERT_EQ(rowCount(table), 1u);
     EXPECT_EQ(static_cast<uint16_t>(table.rows[0].word[0]), textRowMark);
     EXPECT_EQ(rowAt(table, 0), "01 02 91      12.3750  2000.0000 100000.000      15200");
+}
+
+// The table keeps the span of its rows' day numbers as rows are added, in either form: every
+// valid day number lies within it, and it is at most a month wider at each end.
+TEST(Capture, TheDaySpanHoldsEveryRowsDayNumber) {
+    const std::string rest =
+        "        12"
+        "        11"
+        "        12"
+        "      1500";
+    std::vector<std::vector<std::string>> captures = {
+        {},
+        {"13/01/91  " + rest},                                            // no valid date
+        {"01/02/91  " + rest},                                            // one usual row
+        {"02/30/91  " + rest, "03/01/91  " + rest},                       // past the month's end
+        {"12/31/99  " + rest, "01/01/00  " + rest, "00/01/50  " + rest},  // both ends, invalid
+        {"01/02/1991" + rest, "06/15/91  " + rest},                       // a text row, a usual one
+        {"01/02/1991" + rest, "07/04/1976" + rest},                       // text rows only
+    };
+    for (const auto& lines : captures) {
+        RowTable table;
+        for (const std::string& line : lines) buildRow(table, line);
+        DaySpan span = daySpan(table);
+        int32_t first = INT32_MAX, last = INT32_MIN;
+        for (std::size_t i = 0; i < rowCount(table); ++i) {
+            int32_t day = rowDayNumber(rowAt(table, i));
+            if (day < 0) continue;
+            first = std::min(first, day);
+            last = std::max(last, day);
+        }
+        std::string what = lines.empty() ? "(none)" : lines.front();
+        if (first > last) {
+            EXPECT_GT(span.first, span.last) << what;
+            continue;
+        }
+        EXPECT_LE(span.first, first) << what;
+        EXPECT_GE(span.last, last) << what;
+        EXPECT_LE(first - span.first, 31) << what;
+        EXPECT_LE(span.last - last, 31) << what;
+    }
 }
