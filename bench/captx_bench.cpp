@@ -179,10 +179,16 @@ void report(const char* name, const Series& series) {
                 medianOf(series, &Run::systemSeconds), series.runs.size());
 }
 
-// One capture size: the paired runs and what they show.
+// One capture size: its capture, its runs, and what they show.
+struct Size {
+    int rows = 0;
+    std::uintmax_t captureBytes = 0;
+    Series cp, durable, converter;
+    std::vector<double> ratios;  // CAPTX's time over the durable copy's, pair by pair
+};
+
 struct SizeResult {
     int rows = 0;
-    double captureMegabytes = 0;
     double captxSeconds = 0;    // median
     double durableSeconds = 0;  // median
     double ratio = 0;           // median of the pairs' ratios
@@ -190,48 +196,56 @@ struct SizeResult {
     bool succeeded = false;
 };
 
-SizeResult measure(const std::string& directory, const std::string& captx, int rows) {
-    writeCapture(directory + "/capture.dmp", rows);
-    auto captureBytes = std::filesystem::file_size(directory + "/capture.dmp");
+// The capture of the size (short DOS names: CAPTX cuts them to 12 characters) and its runs:
+// a plain copy and a durable one (the copy flushed to the disk, as CAPTX flushes its plot file)
+// as the yardsticks.
+Size prepare(const std::string& directory, const std::string& captx, int rows, int number) {
+    std::string n = std::to_string(number);
+    std::string capture = "cap" + n + ".dmp";
+    writeCapture(directory + "/" + capture, rows);
+    Size size;
+    size.rows = rows;
+    size.captureBytes = std::filesystem::file_size(directory + "/" + capture);
+    size.cp = {{"cp", capture, "copy" + n + ".dmp"}, "copy" + n + ".dmp", {}};
+    size.durable = {{"sh", "-c", "cp " + capture + " dur" + n + ".dmp && sync dur" + n + ".dmp"},
+                    "dur" + n + ".dmp",
+                    {}};
+    size.converter = {{captx, capture, "bench" + n}, "bench" + n + ".STK", {}};
+    return size;
+}
 
-    // The yardsticks: a plain copy, and a durable one (the copy flushed to the disk, as CAPTX
-    // flushes its plot file). Each CAPTX run is paired with a durable copy just before it, so
-    // that both see the same load on the machine; the ratio is the median of the pairs'.
-    Series cp{{"cp", "capture.dmp", "copy.dmp"}, "copy.dmp", {}};
-    Series durable{
-        {"sh", "-c", "cp capture.dmp durable.dmp && sync durable.dmp"}, "durable.dmp", {}};
-    Series converter{{captx, "capture.dmp", "bench"}, "bench.STK", {}};
-    std::vector<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        runOnce(directory, cp);
-        runOnce(directory, durable);
-        runOnce(directory, converter);
-        ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
-    }
+// Each CAPTX run is paired with a durable copy just before it, so that both see the same load
+// on the machine; the ratio is the median of the pairs'.
+void runPair(const std::string& directory, Size& size) {
+    runOnce(directory, size.cp);
+    runOnce(directory, size.durable);
+    runOnce(directory, size.converter);
+    size.ratios.push_back(size.converter.runs.back().seconds / size.durable.runs.back().seconds);
+}
+
+SizeResult report(const std::string& directory, const Size& size) {
     std::error_code noPlotFile;  // CAPTX failed: the runs say so below
-    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK", noPlotFile);
+    auto plotBytes =
+        std::filesystem::file_size(directory + "/" + size.converter.output, noPlotFile);
     if (noPlotFile) plotBytes = 0;
-    for (const char* name : {"capture.dmp", "copy.dmp", "durable.dmp", "bench.STK"})
-        std::filesystem::remove(directory + "/" + name);
-
     SizeResult result;
-    result.rows = rows;
-    result.captureMegabytes = static_cast<double>(captureBytes) / 1e6;
-    result.captxSeconds = medianOf(converter, &Run::seconds);
-    result.durableSeconds = medianOf(durable, &Run::seconds);
-    result.ratio = median(ratios);
-    result.memory =
-        static_cast<double>(peakOf(converter)) * 1024.0 / static_cast<double>(captureBytes);
-    result.succeeded = allSucceeded(converter) && allSucceeded(cp) && allSucceeded(durable);
-    std::printf("capture      %d rows, %.1f MB; plot file %.1f MB\n", rows, result.captureMegabytes,
-                static_cast<double>(plotBytes) / 1e6);
-    report("cp", cp);
-    report("cp + sync", durable);
-    report("CAPTX", converter);
+    result.rows = size.rows;
+    result.captxSeconds = medianOf(size.converter, &Run::seconds);
+    result.durableSeconds = medianOf(size.durable, &Run::seconds);
+    result.ratio = median(size.ratios);
+    long peak = peakOf(size.converter);
+    result.memory = static_cast<double>(peak) * 1024.0 / static_cast<double>(size.captureBytes);
+    result.succeeded =
+        allSucceeded(size.converter) && allSucceeded(size.cp) && allSucceeded(size.durable);
+    std::printf("capture      %d rows, %.1f MB; plot file %.1f MB\n", size.rows,
+                static_cast<double>(size.captureBytes) / 1e6, static_cast<double>(plotBytes) / 1e6);
+    report("cp", size.cp);
+    report("cp + sync", size.durable);
+    report("CAPTX", size.converter);
     std::printf("time         %.2f x cp + sync (at most %.1f), %.1f x cp\n", result.ratio,
-                timeLimit, result.captxSeconds / medianOf(cp, &Run::seconds));
+                timeLimit, result.captxSeconds / medianOf(size.cp, &Run::seconds));
     std::printf("peak memory  %.1f MB, %.2f x the capture (at most %.1f)\n\n",
-                static_cast<double>(peakOf(converter)) / 1024.0, result.memory, memoryLimit);
+                static_cast<double>(peak) / 1024.0, result.memory, memoryLimit);
     return result;
 }
 
@@ -264,8 +278,15 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 2;
     }
+    // The sizes take turns, pair by pair, so that a change of load on the machine falls on
+    // all of them alike and the growth from one to the next is not a change of load.
+    std::vector<Size> runs;
+    for (int rows : sizes)
+        runs.push_back(prepare(directory, captx, rows, static_cast<int>(runs.size()) + 1));
+    for (int i = 0; i < pairs; ++i)
+        for (Size& size : runs) runPair(directory, size);
     std::vector<SizeResult> results;
-    for (int rows : sizes) results.push_back(measure(directory, captx, rows));
+    for (const Size& size : runs) results.push_back(report(directory, size));
     std::filesystem::copy_file(EXAMPLE_CAPTURE, directory + "/example.dmp");
     Series example{{captx, "example.dmp", "example"}, "example.STK", {}};
     for (int i = 0; i < exampleRuns; ++i) runOnce(directory, example);
