@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -143,6 +144,8 @@ int openFolder(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #if HAVE_O_PATH
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#elif defined(O_SEARCH)
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_SEARCH | O_DIRECTORY | O_CLOEXEC);
 #endif
     return fd;
 }
@@ -335,6 +338,34 @@ void lookedAgain(FileSaveState& s, int& changes) {
     if (++changes > maxLookAgain) fail(s, accessDenied);
 }
 
+// The folders on the way to a file are opened by the system, but first their links are looked
+// at as the system would look at them with its protections on: another user's link in a shared
+// folder is error 5 here too. A chain too long or a loop is left to the system to report.
+void checkFolderLinks(FileSaveState& s, std::string path) {
+    std::size_t at = path.front() == '/' ? 1 : 0;
+    for (int hops = 0; at <= path.size() && hops <= maxLinkHops;) {
+        std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string prefix = path.substr(0, end), name = path.substr(at, end - at);
+        at = end + 1;
+        struct stat st, folder;
+        if (name.empty() || name == "." || name == ".." || ::lstat(prefix.c_str(), &st) != 0 ||
+            !S_ISLNK(st.st_mode))
+            continue;
+        if (::stat(directoryOf(prefix).c_str(), &folder) == 0 && sharedFolder(folder) &&
+            st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+            fail(s, accessDenied);
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = ::readlink(prefix.c_str(), link.data(), link.size());
+        if (n <= 0) return;
+        link.resize(static_cast<std::size_t>(n));
+        const std::string rest = at < path.size() ? path.substr(at) : "";
+        const std::string base = link.front() == '/' ? "" : directoryOf(prefix) + "/";
+        path = base + link + (rest.empty() ? "" : "/" + rest);
+        at = link.front() == '/' ? 1 : base.size();
+        ++hops;
+    }
+}
+
 // Finds the file that `name` names in the end, following its symbolic links as the system
 // would follow them for this user, and opens it (or its folder, for a new file). A loop, or a
 // chain longer than the system follows, is DOS's "path not found".
@@ -343,6 +374,7 @@ void openTarget(FileSaveState& s, const std::string& name) {
     int changes = 0;
     for (int hops = 0;;) {
         closeFd(s.folder);
+        checkFolderLinks(s, directoryOf(path));
         s.folder = openFolder(directoryOf(path));
         if (s.folder < 0) fail(s, folderError(errno));
         s.name = baseNameOf(path);

@@ -211,6 +211,22 @@ TEST_F(FileIdentity, WrittenInPlaceWhereANewFileWouldChangeIt) {
     }
 }
 
+TEST_F(FileIdentity, FolderThatMayNotBeReadIsSavedIn) {
+    // A folder its user may enter and write in but not list (0311): the file is replaced.
+    if (!HAVE_O_PATH) GTEST_SKIP() << "this build opens only folders it may read";
+    if (!giveToChild(plot()) || !giveToChild(dir.path) || !giveToChild(dir.file("ETR97.DMP")))
+        GTEST_SKIP() << "cannot give the files away";
+    const Identity before = identityOf(plot());
+    ::chmod(dir.path.c_str(), 0311);
+    ProgramResult run = convert(dir, "ETR", dropSuperuser);
+    ::chmod(dir.path.c_str(), 0755);
+    ASSERT_NE(run.exitStatus, setUpFailed) << "cannot run as a user without privileges";
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(dir.read("ETR.STK"), converted);
+    expectSameFile(before, identityOf(plot()), false);
+    EXPECT_EQ(leftovers(dir.path), Names{});
+}
+
 TEST_F(FileIdentity, InPlaceFailureWritesTheOldContentsBack) {
     // A second hard link, so the file is written in place; the disk fills part way.
     fs::create_hard_link(plot(), dir.file("other.stk"));

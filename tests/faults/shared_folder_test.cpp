@@ -144,10 +144,23 @@ TEST_F(SharedFolder, OtherUsersLinksAndFilesAreRefused) {
     }
 }
 
-TEST_F(SharedFolder, LinkTheSystemResolvesIsOpenedAsTheSystemOpensIt) {
+TEST_F(SharedFolder, OtherUsersLinkToAFolderOnTheWayIsRefused) {
+    // sub -> the superuser's own folder, nobody's link in the shared folder: the plot file
+    // sub/EVIL.STK would be made there.
+    fs::create_symlink(safe.path, shared.file("sub"));
+    ::lchown(shared.file("sub").c_str(), nobody, nobody);
+    ProgramResult run = convert(shared, "sub/EVIL");
+    expectRunError(run, 5, "writePlotFile sub/EVIL.STK");
+    EXPECT_FALSE(fs::exists(safe.file("EVIL.STK")));
+    EXPECT_EQ(leftovers(safe.path), Names{});
+}
+
+TEST(SystemLinks, LinkTheSystemResolvesIsOpenedAsTheSystemOpensIt) {
     if (!HAVE_PROC_FS)
         GTEST_SKIP() << "this build does not know /proc's links (elsewhere /dev/fd holds devices)";
     // OUT.STK -> /dev/stdout -> /proc/self/fd/1, a pipe here: the plot goes down the pipe.
+    ScratchDirectory shared;
+    shared.write("ETR97.DMP", examples("ETR97.DMP"));
     fs::create_symlink("/dev/stdout", shared.file("OUT.STK"));
     ProgramResult run = convert(shared, "OUT");
     EXPECT_EQ(run.exitStatus, 0);
