@@ -1,15 +1,16 @@
-// Speed and memory of a large conversion: generates a capture of 1,000,000 trading days (about
-// 68 MB, screen pages with their headings, prices with fractions), then times the built CAPTX
-// on it in turn with `cp` of the same file and with a durable copy (`cp`, then `sync` of the
-// copy), reports CAPTX's peak memory against the capture's size, and times CAPTX on the small
-// example capture.
+// Speed and memory of large conversions: generates captures of 1,000,000 and 5,000,000 trading
+// days (about 68 and 338 MB, screen pages with their headings, prices with fractions), then times
+// the built CAPTX on each in turn with `cp` of the same file and with a durable copy (`cp`, then
+// `sync` of the copy), reports CAPTX's peak memory against the capture's size and how its time
+// grows from the smallest capture to the largest, and times CAPTX on the small example capture.
 //
-//   captx_bench [path to CAPTX] [rows]
+//   captx_bench [--rows N]... [path to CAPTX]
 //
-// CAPTX runs as a batch job would: in a session of its own, with no terminal. Exit status 1
-// when CAPTX takes more than 4 times the durable copy's time (the median of paired runs) or
-// more than 1.5 times the capture's size in memory (a busy machine can miss these), 2 when a run
-// failed.
+// --rows replaces the two sizes with the ones given. CAPTX runs as a batch job would: in a
+// session of its own, with no terminal. Exit status 1 when, at any size, CAPTX takes more than 3
+// times the durable copy's time (the median of paired runs) or more than 1.2 times the capture's
+// size in memory, or when its time grows more than 1.1 times as fast as the number of rows (a
+// busy machine can miss these); 2 when a run failed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,8 +29,9 @@
 
 namespace {
 
-constexpr double timeLimit = 4.0;
-constexpr double memoryLimit = 1.5;
+constexpr double timeLimit = 3.0;
+constexpr double memoryLimit = 1.2;
+constexpr double growthLimit = 1.1;  // times the growth of the number of rows
 constexpr int pairs = 7;
 constexpr int exampleRuns = 21;
 constexpr int rowsPerPage = 18;
@@ -50,9 +52,10 @@ std::string priceField(int sixteenths) {
         denominator /= 2;
     }
     std::string text = whole != 0 || part == 0 ? std::to_string(whole) : "";
-    if (part != 0)
-        text +=
-            (text.empty() ? "" : " ") + std::to_string(part) + "/" + std::to_string(denominator);
+    if (part != 0) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(part) + "/" + std::to_string(denominator);
+    }
     return rightAligned(text, 10);
 }
 
@@ -177,61 +180,139 @@ void report(const char* name, const Series& series) {
                 medianOf(series, &Run::systemSeconds), series.runs.size());
 }
 
+// One capture size: its capture, its runs, and what they show.
+struct Size {
+    int rows = 0;
+    std::uintmax_t captureBytes = 0;
+    Series cp, durable, converter;
+    std::vector<double> ratios;  // CAPTX's time over the durable copy's, pair by pair
+};
+
+struct SizeResult {
+    int rows = 0;
+    double captxSeconds = 0;    // median
+    double durableSeconds = 0;  // median
+    double ratio = 0;           // median of the pairs' ratios
+    double memory = 0;          // peak memory / capture size
+    bool succeeded = false;
+};
+
+// The capture of the size (short DOS names: CAPTX cuts them to 12 characters) and its runs:
+// a plain copy and a durable one (the copy flushed to the disk, as CAPTX flushes its plot file)
+// as the yardsticks.
+Size prepare(const std::string& directory, const std::string& captx, int rows, int number) {
+    std::string n = std::to_string(number);
+    std::string capture = "cap" + n + ".dmp";
+    writeCapture(directory + "/" + capture, rows);
+    Size size;
+    size.rows = rows;
+    size.captureBytes = std::filesystem::file_size(directory + "/" + capture);
+    size.cp = {{"cp", capture, "copy" + n + ".dmp"}, "copy" + n + ".dmp", {}};
+    size.durable = {{"sh", "-c", "cp " + capture + " dur" + n + ".dmp && sync dur" + n + ".dmp"},
+                    "dur" + n + ".dmp",
+                    {}};
+    size.converter = {{captx, capture, "bench" + n}, "bench" + n + ".STK", {}};
+    return size;
+}
+
+// Each CAPTX run is paired with a durable copy just before it, so that both see the same load
+// on the machine; the ratio is the median of the pairs'.
+void runPair(const std::string& directory, Size& size) {
+    runOnce(directory, size.cp);
+    runOnce(directory, size.durable);
+    runOnce(directory, size.converter);
+    size.ratios.push_back(size.converter.runs.back().seconds / size.durable.runs.back().seconds);
+}
+
+SizeResult report(const std::string& directory, const Size& size) {
+    std::error_code noPlotFile;  // CAPTX failed: the runs say so below
+    auto plotBytes =
+        std::filesystem::file_size(directory + "/" + size.converter.output, noPlotFile);
+    if (noPlotFile) plotBytes = 0;
+    SizeResult result;
+    result.rows = size.rows;
+    result.captxSeconds = medianOf(size.converter, &Run::seconds);
+    result.durableSeconds = medianOf(size.durable, &Run::seconds);
+    result.ratio = median(size.ratios);
+    long peak = peakOf(size.converter);
+    result.memory = static_cast<double>(peak) * 1024.0 / static_cast<double>(size.captureBytes);
+    result.succeeded =
+        allSucceeded(size.converter) && allSucceeded(size.cp) && allSucceeded(size.durable);
+    std::printf("capture      %d rows, %.1f MB; plot file %.1f MB\n", size.rows,
+                static_cast<double>(size.captureBytes) / 1e6, static_cast<double>(plotBytes) / 1e6);
+    report("cp", size.cp);
+    report("cp + sync", size.durable);
+    report("CAPTX", size.converter);
+    std::printf("time         %.2f x cp + sync (at most %.1f), %.1f x cp\n", result.ratio,
+                timeLimit, result.captxSeconds / medianOf(size.cp, &Run::seconds));
+    std::printf("peak memory  %.1f MB, %.2f x the capture (at most %.1f)\n\n",
+                static_cast<double>(peak) / 1024.0, result.memory, memoryLimit);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string captx = argc > 1 ? argv[1] : BUILT_CAPTX;
-    int rows = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    std::string captx = BUILT_CAPTX;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--rows" && i + 1 < argc) {
+            sizes.push_back(std::atoi(argv[++i]));
+            if (sizes.back() <= 0) {
+                std::fprintf(stderr, "captx_bench: --rows takes a number of rows above 0\n");
+                return 2;
+            }
+        } else if (arg.starts_with("-")) {
+            std::fprintf(stderr, "usage: captx_bench [--rows N]... [path to CAPTX]\n");
+            return 2;
+        } else {
+            captx = std::filesystem::absolute(arg).string();  // CAPTX runs in a scratch folder
+        }
+    }
+    if (sizes.empty()) sizes = {1000000, 5000000};
+    std::sort(sizes.begin(), sizes.end());
+
     std::string directory =
         (std::filesystem::temp_directory_path() / "captx-bench-XXXXXX").string();
     if (::mkdtemp(directory.data()) == nullptr) {
         std::perror("mkdtemp");
         return 2;
     }
-    writeCapture(directory + "/capture.dmp", rows);
-    auto captureBytes = std::filesystem::file_size(directory + "/capture.dmp");
+    // The sizes take turns, pair by pair, so that a change of load on the machine falls on
+    // all of them alike and the growth from one to the next is not a change of load.
+    std::vector<Size> runs;
+    for (int rows : sizes)
+        runs.push_back(prepare(directory, captx, rows, static_cast<int>(runs.size()) + 1));
+    for (int i = 0; i < pairs; ++i)
+        for (Size& size : runs) runPair(directory, size);
+    std::vector<SizeResult> results;
+    for (const Size& size : runs) results.push_back(report(directory, size));
     std::filesystem::copy_file(EXAMPLE_CAPTURE, directory + "/example.dmp");
-
-    // The yardsticks: a plain copy, and a durable one (the copy flushed to the disk, as CAPTX
-    // flushes its plot file). Each CAPTX run is paired with a durable copy just before it, so
-    // that both see the same load on the machine; the ratio is the median of the pairs'.
-    Series cp{{"cp", "capture.dmp", "copy.dmp"}, "copy.dmp", {}};
-    Series durable{
-        {"sh", "-c", "cp capture.dmp durable.dmp && sync durable.dmp"}, "durable.dmp", {}};
-    Series converter{{captx, "capture.dmp", "bench"}, "bench.STK", {}};
-    std::vector<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        runOnce(directory, cp);
-        runOnce(directory, durable);
-        runOnce(directory, converter);
-        ratios.push_back(converter.runs.back().seconds / durable.runs.back().seconds);
-    }
-    std::error_code noPlotFile;  // a failed run wrote none; that is reported below
-    auto plotBytes = std::filesystem::file_size(directory + "/bench.STK", noPlotFile);
-    if (noPlotFile) plotBytes = 0;
     Series example{{captx, "example.dmp", "example"}, "example.STK", {}};
     for (int i = 0; i < exampleRuns; ++i) runOnce(directory, example);
     std::filesystem::remove_all(directory);
 
-    double ratio = median(ratios);
-    double memory =
-        static_cast<double>(peakOf(converter)) * 1024.0 / static_cast<double>(captureBytes);
-    std::printf("capture      %d rows, %.1f MB; plot file %.1f MB\n", rows, captureBytes / 1e6,
-                plotBytes / 1e6);
-    report("cp", cp);
-    report("cp + sync", durable);
-    report("CAPTX", converter);
-    std::printf("time         %.2f x cp + sync (at most %.1f), %.1f x cp\n", ratio, timeLimit,
-                medianOf(converter, &Run::seconds) / medianOf(cp, &Run::seconds));
-    std::printf("peak memory  %.1f MB, %.2f x the capture (at most %.1f)\n",
-                peakOf(converter) / 1024.0, memory, memoryLimit);
+    bool met = true;
+    for (const SizeResult& result : results)
+        met = met && result.ratio <= timeLimit && result.memory <= memoryLimit;
+    const SizeResult& smallest = results.front();
+    const SizeResult& largest = results.back();
+    if (results.size() > 1) {
+        double rowGrowth = static_cast<double>(largest.rows) / smallest.rows;
+        double growth = largest.captxSeconds / smallest.captxSeconds;
+        std::printf("growth       %.2f x from %d to %d rows (at most %.2f); cp + sync %.2f x\n",
+                    growth, smallest.rows, largest.rows, growthLimit * rowGrowth,
+                    largest.durableSeconds / smallest.durableSeconds);
+        met = met && growth <= growthLimit * rowGrowth;
+    }
     report("example", example);
-    if (!allSucceeded(converter) || !allSucceeded(cp) || !allSucceeded(durable) ||
-        !allSucceeded(example)) {
+    bool failed = !allSucceeded(example);
+    for (const SizeResult& result : results) failed = failed || !result.succeeded;
+    if (failed) {
         std::printf("A RUN FAILED\n");
         return 2;
     }
-    bool met = ratio <= timeLimit && memory <= memoryLimit;
     std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
 }

@@ -36,6 +36,9 @@ struct FileSave {
 void beginFileSave(FileSave& save, const std::string& name, std::string place);
 // Adds bytes to the file.
 void writeFileSave(FileSave& save, std::string_view bytes);
+// True when the save writes a regular file, replaced or in place; false for a FIFO, terminal or
+// device written as it is, whose reader may wait for each piece as it is written.
+bool savesRegularFile(const FileSave& save);
 // Makes the file what was written, on the disk; nothing is done for a save not under way.
 void finishFileSave(FileSave& save);
 // Leaves the file as it was before the save began.

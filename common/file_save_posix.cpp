@@ -644,6 +644,10 @@ void writeFileSave(FileSave& save, std::string_view bytes) {
     }
 }
 
+bool savesRegularFile(const FileSave& save) {
+    return save.state->fd >= 0 && save.state->way != Way::asItIs;
+}
+
 void finishFileSave(FileSave& save) {
     FileSaveState& s = *save.state;
     if (s.fd < 0) return;

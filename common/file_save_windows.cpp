@@ -283,6 +283,10 @@ void writeFileSave(FileSave& save, std::string_view bytes) {
     if (!writeAll(s.handle, bytes.data(), bytes.size())) failWithLastError(s, diskWriteError);
 }
 
+bool savesRegularFile(const FileSave& save) {
+    return save.state->handle != INVALID_HANDLE_VALUE && save.state->way != Way::asItIs;
+}
+
 void finishFileSave(FileSave& save) {
     FileSaveState& s = *save.state;
     if (s.handle == INVALID_HANDLE_VALUE) return;

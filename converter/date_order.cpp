@@ -80,44 +80,39 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
     // The matching pass gives, for each day number in ascending order, as many copies of the
     // last row with that number as there are rows with it. A counting sort gives the same: a
     // date read from two-digit columns lies in 1900 to 1999, so the valid day numbers span
-    // about 36,500 values, and the invalid ones (-1) come before them all.
+    // about 36,500 values, and the invalid ones (-1) come before them all. The table knows the
+    // span its rows' day numbers take, and each row its day number, so one pass counts them.
     struct Day {
         std::size_t rows = 0;
-        uint64_t lastRow = 0;  // the last row with this day number, in table order
+        StoredRow lastRow;  // the last row with this day number, in table order
     };
-    std::size_t n = rowCount(table);
-    std::vector<int32_t> numbers(n);
-    int32_t first = INT32_MAX, last = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        numbers[i] = rowDayNumber(rowAt(table, i));
-        if (numbers[i] >= 0) {
-            first = std::min(first, numbers[i]);
-            last = std::max(last, numbers[i]);
-        }
-    }
-    Day invalid;
+    auto [first, last] = daySpan(table);
     std::vector<Day> days(first <= last ? static_cast<std::size_t>(last - first) + 1 : 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        Day& day = numbers[i] < 0 ? invalid : days[static_cast<std::size_t>(numbers[i] - first)];
+    Day invalid;
+    for (const StoredRow& row : table.rows) {
+        int32_t number = storedDayNumber(row);
+        Day& day = number < 0 ? invalid : days[static_cast<std::size_t>(number - first)];
         ++day.rows;
-        day.lastRow = table.rows[i];
+        day.lastRow = row;
     }
-    numbers = {};
 
     // Every row is now counted under its day, so the table is rewritten in place. A mark drawn
     // again for the same moment is the same mark in the same place: it would change nothing on the
-    // console, where nothing else is written meanwhile.
+    // console, where nothing else is written meanwhile. The clock is read for every 256th row
+    // only: so many rows take about a microsecond, far less than a hundredth of a second.
     std::optional<TimeOfDay> drawn;
     std::size_t next = 0;
     auto place = [&](const Day& day) {
-        for (std::size_t k = 0; k < day.rows; ++k) {
-            TimeOfDay now = timeOfDay();
-            if (now != drawn) {
-                drawBusyMark(console, busyMark(now));
-                drawn = now;
+        for (std::size_t k = 0; k < day.rows; ++k, ++next) {
+            if (next % 256 == 0) {
+                TimeOfDay now = timeOfDay();
+                if (now != drawn) {
+                    drawBusyMark(console, busyMark(now));
+                    drawn = now;
+                }
             }
             terminal.showWhenDue(console);
-            table.rows[next++] = day.lastRow;
+            table.rows[next] = day.lastRow;
         }
     };
     place(invalid);
@@ -127,7 +122,7 @@ void orderRows(RowTable& table, Console& console, Terminal& terminal) {
 DateLists extractRowDates(const RowTable& table) {
     DateLists lists;
     for (std::size_t i = 0; i < rowCount(table); ++i) {
-        std::string_view row = rowAt(table, i);
+        std::string row = rowAt(table, i);
         lists.months.push_back(readDateColumns(row, 1));
         lists.days.push_back(readDateColumns(row, 4));
         lists.years.push_back(readDateColumns(row, 7));
@@ -157,7 +152,7 @@ void sortDayNumbers(std::vector<int32_t>& a, std::ptrdiff_t first, std::ptrdiff_
 
 void reorderRows(RowTable& table, const DateLists& lists, Console& console, Terminal& terminal) {
     std::size_t n = rowCount(table);
-    std::vector<uint64_t> ordered(n);
+    std::vector<StoredRow> ordered(n);
     for (std::size_t i = 0; i < n; ++i) {
         showBusyMark(console, terminal);
         for (std::size_t j = 0; j < n; ++j)

@@ -20,8 +20,16 @@ void writePlotFile(const ConverterState& state, std::string_view name) {
     writeDosLine(writer, state.targetParameter);
     writeDosLine(writer, plotType);
     for (int i = 0; i < 3; ++i) writeDosLine(writer, " ");
-    for (std::size_t i = 0; i < rowCount(state.table); ++i)
-        writeDosLine(writer, rowAt(state.table, i));
+    // After the date ordering, rows of one day are copies of one row: its text is made once.
+    char text[quoteRowMax];
+    std::size_t length = 0;
+    const StoredRow* previous = nullptr;
+    for (const StoredRow& row : state.table.rows) {
+        if (previous == nullptr || !(row == *previous))
+            length = writeRowText(state.table, row, text);
+        previous = &row;
+        writeDosLine(writer, {text, length});
+    }
     closeDosText(writer);
 }
 

@@ -359,31 +359,80 @@ std::optional<PriceText> commonPriceText(std::string_view field) {
     return fixedPointText(false, rounded / 10000, rounded % 10000);
 }
 
-PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {
-    constexpr int slotBits = 12;
+namespace {
+
+constexpr int firstSlotBits = 10;
+using Slot = PriceTextCache::Slot;
+constexpr uint64_t idBits = PriceTextCache::idBits;
+
+// The field's key, with no number in it.
+Slot keyOf(std::string_view field) {
+    if (field.size() == priceFieldWidth) return PriceTextCache::fullKey(field.data());
+    Slot key;
+    for (std::size_t i = 0; i < field.size(); ++i)
+        key.word[i / 8] |= uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i % 8));
+    key.word[1] |= uint64_t{field.size() + 1} << 56;
+    return key;
+}
+
+uint64_t hashOf(const Slot& key) {
+    return PriceTextCache::hashOf(key);
+}
+
+bool holds(const Slot& slot, const Slot& key) {
+    return PriceTextCache::holds(slot, key);
+}
+
+// The slot that holds the key, or the empty slot where it belongs.
+Slot& slotOf(PriceTextCache& cache, const Slot& key, uint64_t hash) {
+    std::size_t mask = (std::size_t{1} << cache.slotBits) - 1;
+    for (std::size_t i = hash >> (64 - cache.slotBits);; i = (i + 1) & mask) {
+        Slot& slot = cache.slots[i];
+        if (holds(slot, key) || (slot.word[0] == 0 && slot.word[1] == 0)) return slot;
+    }
+}
+
+void grow(PriceTextCache& cache) {
+    std::vector<Slot> old = std::move(cache.slots);
+    cache.slotBits = old.empty() ? firstSlotBits : cache.slotBits + 1;
+    cache.slots.assign(std::size_t{1} << cache.slotBits, Slot{});
+    for (const Slot& slot : old)
+        if (slot.word[0] != 0 || slot.word[1] != 0) {
+            Slot key{{slot.word[0], slot.word[1] & ~idBits}};
+            slotOf(cache, key, hashOf(key)) = slot;
+        }
+}
+
+PriceText textOf(std::string_view field) {
+    auto common = commonPriceText(field);
+    return common ? *common : priceText(parsePrice(field));
+}
+
+}  // namespace
+
+uint32_t priceTextId(PriceTextCache& cache, std::string_view field) {
     field = field.substr(0, priceFieldWidth);
-    // The key is the field's bytes and its length, so that "12" and "12\0" differ; the length
-    // is stored plus 1, so that no key is {0, 0}, the empty slot. A full field, the usual
-    // case, is loaded in two moves.
-    uint64_t key[2] = {0, 0};
-    if (field.size() == priceFieldWidth) {
-        uint16_t last;
-        std::memcpy(&key[0], field.data(), sizeof key[0]);
-        std::memcpy(&last, field.data() + sizeof key[0], sizeof last);
-        key[1] = last;
-    } else {
-        for (std::size_t i = 0; i < field.size(); ++i)
-            key[i / 8] |= uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i % 8));
+    Slot key = keyOf(field);
+    uint64_t hash = hashOf(key);
+    Slot& recent = cache.recent[hash >> 56];
+    if (holds(recent, key)) return static_cast<uint32_t>(recent.word[1] >> 16);
+    if (cache.slots.empty()) grow(cache);
+    Slot* slot = &slotOf(cache, key, hash);
+    if (slot->word[0] == 0 && slot->word[1] == 0) {
+        if (cache.texts.size() == priceIdCount) return noPriceId;
+        if (4 * (cache.texts.size() + 1) > 3 * cache.slots.size()) {
+            grow(cache);
+            slot = &slotOf(cache, key, hash);
+        }
+        slot->word[0] = key.word[0];
+        slot->word[1] = key.word[1] | uint64_t{cache.texts.size()} << 16;
+        cache.texts.push_back(textOf(field));
     }
-    key[1] |= uint64_t{field.size() + 1} << 56;
-    if (cache.entries.empty()) cache.entries.resize(std::size_t{1} << slotBits);
-    uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu);
-    PriceTextCache::Entry& entry = cache.entries[(hash ^ (hash >> 29)) >> (64 - slotBits)];
-    if (entry.key[0] != key[0] || entry.key[1] != key[1]) {
-        entry.key[0] = key[0];
-        entry.key[1] = key[1];
-        auto common = commonPriceText(field);
-        entry.text = common ? *common : priceText(parsePrice(field));
-    }
-    return entry.text;
+    recent = *slot;
+    return static_cast<uint32_t>(slot->word[1] >> 16);
+}
+
+PriceText fieldPriceText(PriceTextCache& cache, std::string_view field) {
+    uint32_t id = priceTextId(cache, field);
+    return id != noPriceId ? cache.texts[id] : textOf(field.substr(0, priceFieldWidth));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,54 @@ PriceText priceText(Real48 price);
 // other field.
 std::optional<PriceText> commonPriceText(std::string_view field);
 
-// A capture repeats its prices from day to day, so the texts of fields already worked out are
-// kept: each distinct field text is parsed and written once.
+// A capture repeats its prices from day to day, so the text of each distinct field is worked
+// out once and numbered: a row keeps the numbers of its price texts, not the texts.
+constexpr uint32_t priceIdCount = uint32_t{1} << 16;  // numbers 0 to 65535
+constexpr uint32_t noPriceId = UINT32_MAX;
 struct PriceTextCache {
-    struct Entry {
-        uint64_t key[2] = {0, 0};  // the field's bytes and length; {0, 0} is an empty slot
-        PriceText text{};
+    // A field's key: its first eight bytes, then its last two, its number in bits 16-47 and its
+    // length plus 1 in bits 56-63, so that "12" and "12\0" differ and no slot in use is {0, 0}.
+    struct Slot {
+        uint64_t word[2] = {0, 0};
     };
-    std::vector<Entry> entries;  // taken at first use
+    static constexpr uint64_t idBits = uint64_t{0xFFFFFFFF} << 16;
+    // The key of a field of full width, loaded in two moves.
+    static Slot fullKey(const char* field) {
+        Slot key;
+        uint16_t last;
+        std::memcpy(&key.word[0], field, sizeof key.word[0]);
+        std::memcpy(&last, field + sizeof key.word[0], sizeof last);
+        key.word[1] = last | uint64_t{priceFieldWidth + 1} << 56;
+        return key;
+    }
+    static uint64_t hashOf(const Slot& key) {
+        uint64_t hash = (key.word[0] * 0x9E3779B97F4A7C15u) ^ (key.word[1] * 0xC2B2AE3D27D4EB4Fu);
+        return hash ^ (hash >> 29);
+    }
+    static bool holds(const Slot& slot, const Slot& key) {
+        return slot.word[0] == key.word[0] && (slot.word[1] & ~idBits) == key.word[1];
+    }
+    std::vector<Slot> slots;  // open addressing, at most three quarters full
+    int slotBits = 0;         // slots.size() == 1 << slotBits
+    // The fields seen last, in a few kilobytes that stay in the processor's nearest cache: a
+    // capture's prices wander slowly, so most fields are found here.
+    std::array<Slot, 256> recent{};  // by the top 8 bits of the hash
+    std::vector<PriceText> texts;    // by number
 };
 
+// The number of the field's price text, priceText(parsePrice(field)); noPriceId once all
+// numbers are given out and the field is a new one.
+uint32_t priceTextId(PriceTextCache& cache, std::string_view field);
+// The same for a field of full width, the usual case: a field found among those seen last costs
+// no call.
+inline uint32_t fullFieldPriceTextId(PriceTextCache& cache, const char* field) {
+    PriceTextCache::Slot key = PriceTextCache::fullKey(field);
+    const PriceTextCache::Slot& recent = cache.recent[PriceTextCache::hashOf(key) >> 56];
+    if (PriceTextCache::holds(recent, key)) return static_cast<uint32_t>(recent.word[1] >> 16);
+    return priceTextId(cache, {field, priceFieldWidth});
+}
+inline const PriceText& priceTextById(const PriceTextCache& cache, uint32_t id) {
+    return cache.texts[id];
+}
 // priceText(parsePrice(field)), looked up in the cache first.
 PriceText fieldPriceText(PriceTextCache& cache, std::string_view field);

@@ -3,7 +3,9 @@
 // the matching pass gives, byte for byte, wherever that pass is quick enough to run, and the plot
 // file holds the header and the ordered rows. Every price field is worked out both by the full
 // arithmetic and, where it takes the field, by the fast path, and the two must agree; the capture
-// read from a file gives the rows it gives read whole from memory.
+// read from a file gives the rows it gives read whole from memory. Rows kept in their compact
+// form give, in every step, what the same rows kept as their full texts give: their texts, their
+// day numbers, their order, the plot file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,20 @@ RowTable readRowsFromFile(std::string_view bytes) {
     return table;
 }
 
+// The same rows, every one kept as its full text, read from the lines as worked out here.
+RowTable readTextRows(std::string_view bytes) {
+    RowTable table;
+    for (const std::string& line : dosLines(bytes, captureLineMax)) {
+        if (!isDataLine(line)) continue;
+        if (line.size() >= 40 && line.substr(30, 10) == notTraded) {
+            if (!table.rows.empty()) table.rows.push_back(table.rows.back());
+        } else {
+            buildTextRow(table, line);
+        }
+    }
+    return table;
+}
+
 std::vector<std::string> rowTexts(const RowTable& table) {
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < rowCount(table); ++i) rows.emplace_back(rowAt(table, i));
@@ -96,15 +112,24 @@ void checkRows(std::string_view bytes, const std::vector<std::string>& rows) {
     FUZZ_CHECK(next == rows.size());
 }
 
-void checkPlotFile(RowTable ordered) {
+// Each row's day number, as the date ordering takes it from the row, is the one its text gives.
+void checkDayNumbers(const RowTable& table) {
+    for (std::size_t i = 0; i < rowCount(table); ++i)
+        FUZZ_CHECK(storedDayNumber(table.rows[i]) == rowDayNumber(rowAt(table, i)));
+}
+
+// The plot file's bytes.
+std::string checkPlotFile(RowTable ordered) {
     ConverterState state;
     state.targetParameter = "FUZZ";
     state.table = std::move(ordered);
     writePlotFile(state, plotName);
     std::string expected = "FUZZ\r\nHILOCLOS\r\n \r\n \r\n \r\n";
     for (const std::string& row : rowTexts(state.table)) expected += row + "\r\n";
-    FUZZ_CHECK(readFile(std::string(plotName)) == expected);
+    std::string written = readFile(std::string(plotName));
+    FUZZ_CHECK(written == expected);
     FUZZ_CHECK(fuzzScratch().names() == std::vector<std::string>{std::string(plotName)});
+    return written;
 }
 
 }  // namespace
@@ -116,19 +141,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         RowTable table = readRows(bytes);
         const std::vector<std::string> read = rowTexts(table);
         checkRows(bytes, read);
+        checkDayNumbers(table);
         FUZZ_CHECK(rowTexts(readRowsFromFile(bytes)) == read);
+        RowTable texts = readTextRows(bytes);
+        FUZZ_CHECK(rowTexts(texts) == read);
 
         orderRows(table, console, terminal);
         const std::vector<std::string> ordered = rowTexts(table);
         FUZZ_CHECK(ordered.size() == read.size());
         for (std::size_t i = 1; i < ordered.size(); ++i)
             FUZZ_CHECK(rowDayNumber(ordered[i - 1]) <= rowDayNumber(ordered[i]));
+        checkDayNumbers(table);
+        orderRows(texts, console, terminal);
+        FUZZ_CHECK(rowTexts(texts) == ordered);
         if (read.size() <= matchingPassRows) {
-            RowTable reference = readRows(bytes);
+            RowTable reference = readTextRows(bytes);
             orderRowsByMatching(reference, console, terminal);
             FUZZ_CHECK(rowTexts(reference) == ordered);
         }
-        checkPlotFile(std::move(table));
+        std::string plotFile = checkPlotFile(std::move(table));
+        FUZZ_CHECK(checkPlotFile(std::move(texts)) == plotFile);
     } catch (const ProgramEnd& end) {
         checkFailed(end.report.c_str(), __FILE__, __LINE__);
     }

@@ -3,7 +3,9 @@
 // value with four decimals, right-aligned in ten characters, or the first ten of a longer text.
 // The reference arithmetic here is the x87's own: long double has the 64-bit significand and the
 // rounding to nearest of the price arithmetic. The fast path for the common shapes of a field
-// must give exactly what the full arithmetic gives, wherever it takes a field.
+// must give exactly what the full arithmetic gives, wherever it takes a field, and so must the
+// numbered price texts of the cache, for every field of the input, the first time and again.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/price.h"
 #include "fuzz/fuzz_support.h"
@@ -192,10 +195,30 @@ Real48 realFrom(const uint8_t* bytes) {
             (uint64_t{1} << 39) | (fraction & ((uint64_t{1} << 39) - 1))};
 }
 
+// The input cut into fields of 1 to 10 bytes (the first byte of each tells its length), each
+// looked up twice in one cache: the text numbered for it is the full arithmetic's text.
+void checkCache(std::string_view bytes) {
+    std::vector<std::string_view> fields;
+    while (!bytes.empty()) {
+        std::size_t length = std::min<std::size_t>(
+            bytes.size(), 1 + static_cast<unsigned char>(bytes[0]) % priceFieldWidth);
+        fields.push_back(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+    }
+    PriceTextCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::string_view field : fields) {
+            PriceText expected = priceText(parsePrice(field));
+            uint32_t id = priceTextId(cache, field);
+            FUZZ_CHECK(id != noPriceId && priceTextById(cache, id) == expected);
+            FUZZ_CHECK(fieldPriceText(cache, field) == expected);
+        }
+}
+
 }  // namespace
 
-// The first ten bytes are the field; six more, where there are, a 6-byte real for priceText;
-// seven more a field of the common shapes.
+// The whole input is cut into fields for the cache. The first ten bytes are the field; six more,
+// where there are, a 6-byte real for priceText; seven more a field of the common shapes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string_view field(reinterpret_cast<const char*>(data), std::min(size, priceFieldWidth));
     checkParsePrice(field);
@@ -203,5 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     checkCommonPath(field);
     if (size >= priceFieldWidth + 6) checkPriceText(realFrom(data + priceFieldWidth));
     if (size >= priceFieldWidth + 13) checkCommonShape(data + priceFieldWidth + 6);
+    checkCache({reinterpret_cast<const char*>(data), size});
     return 0;
 }

@@ -119,6 +119,34 @@ TEST_F(ScratchDir, LinesAroundTheBufferEdgeReadAsFromMemory) {
         }
 }
 
+// A file of many buffers, fetched from the system many buffers at a time: lines of every
+// length up to past a buffer, with every kind of line end, fall across the edges of buffers and
+// of fetched blocks alike, and read (line after line until the end) as the same bytes do from
+// memory.
+TEST_F(ScratchDir, LargeFileReadsAsFromMemory) {
+    for (std::string end : {"\r\n", "\r", "\n"}) {
+        std::string bytes = "first" + end;
+        uint32_t state = 18;
+        while (bytes.size() < 80 * dosTextBufferSize) {
+            state = state * 1103515245u + 12345u;
+            std::size_t length = (state >> 8) % 97;
+            if ((state >> 20) % 50 == 0) length = dosTextBufferSize + (state >> 4) % 100;
+            bytes += std::string(length, static_cast<char>('a' + (state >> 16) % 26)) + end;
+        }
+        bytes += "last";
+        std::ofstream(path("in.txt"), std::ios::binary) << bytes;
+        DosTextReader reader;
+        ASSERT_EQ(openDosText(reader, path("in.txt"), "test"), 0);
+        std::string spill;
+        std::string_view line;
+        Lines lines;
+        while (nextDosLineView(reader, 90, spill, line)) lines.emplace_back(line);
+        closeDosText(reader);
+        EXPECT_EQ(lines, readAll(bytes, 90)) << "end " << end.size();
+        EXPECT_EQ(lines.back(), "last");
+    }
+}
+
 TEST_F(ScratchDir, OpenReportsDosErrors) {
     DosTextReader reader;
     EXPECT_EQ(openDosText(reader, path("missing"), "test"), fileNotFound);

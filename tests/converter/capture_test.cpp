@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "converter/date_order.h"
 
 namespace {
 
@@ -267,9 +270,124 @@ TEST(Capture, RowsThatFillOrCrossABlockEndStayWhole) {
             expected.push_back(text);
         }
         EXPECT_EQ(rowsOf(table), expected);
-        for (uint64_t ref : table.rows) {
+        for (const StoredRow& row : table.rows) {
+            ASSERT_EQ(static_cast<uint16_t>(row.word[0]), textRowMark);
+            uint64_t ref = row.word[1];  // where the text lies: offset << 8 | length
             std::size_t start = static_cast<std::size_t>(ref >> 8) % block;
             ASSERT_LE(start + (ref & 0xFF), block) << "a row crosses its block's end";
         }
+    }
+}
+
+// A row is kept in 16 bytes where its date, prices and volume have the usual form, and as its
+// text otherwise; either way it reads back as the text the full way builds, with the day number
+// that text gives.
+TEST(Capture, RowsInTheUsualFormAndAsTextsReadAlike) {
+    const std::string prices =
+        "    12 3/8"
+        "    12 1/8"
+        "    12 1/4";
+    struct Case {
+        std::string line;
+        bool usual;
+    } cases[] = {
+        {"01/02/91  " + prices + "     15200", true},
+        {"12/31/99  " + prices + "1234567890123456", true},    // 16 digits
+        {"02/30/91  " + prices + "          ", true},          // counts on into March
+        {"01/02/00  " + prices, true},                         // no volume
+        {"01/02/91  " + prices + "12345678901234567", false},  // 17 digits
+        {"01/02/91  " + prices + "   15200 ", false},          // a blank after the digits
+        {"01/02/91  " + prices + "   15,200", false},
+        {"13/02/91  " + prices + "   15200", false},  // invalid dates
+        {"00/02/91  " + prices + "   15200", false},
+        {"01/32/91  " + prices + "   15200", false},
+        {"01/00/91  " + prices + "   15200", false},
+        {" 1/02/91  " + prices + "   15200", false},
+        {"01/02/1991" + prices + "   15200", false},  // columns 9-10 not blank
+        {"01-02/91  " + prices + "   15200", true},   // columns 3 and 6 become blanks anyway
+        {"01/02/91", false},
+        {"01/02/91 ", false},
+    };
+    for (const Case& c : cases) {
+        RowTable table, texts;
+        buildRow(table, c.line);
+        buildTextRow(texts, c.line);
+        ASSERT_EQ(rowCount(table), 1u) << c.line;
+        EXPECT_EQ(static_cast<uint16_t>(table.rows[0].word[0]) != textRowMark, c.usual) << c.line;
+        EXPECT_EQ(rowAt(table, 0), rowAt(texts, 0)) << c.line;
+        EXPECT_EQ(storedDayNumber(table.rows[0]), rowDayNumber(rowAt(texts, 0))) << c.line;
+    }
+}
+
+// Rows added as texts take the usual form only where it gives back the very same text.
+TEST(Capture, AddedRowsKeepTheirTextExactly) {
+    for (std::string text : {
+             "01 02 91      12.3750    12.1250    12.2500    15200",
+             "01 02 91      12.3750    12.1250    12.2500 ",
+             "01 02 91      12.375     12.1250    12.2500    15200",  // not a price text
+             "01 02 91         12.375 12.1250    12.2500    15200",
+             "01 02 91     12.3750    12.1250    12.2500     15200",  // one column out
+             "01 02 91      12.3750    12.1250    12.2500    1520012345678901234567",
+             "01x02x91      12.3750    12.1250    12.2500    15200",
+         }) {
+        RowTable table;
+        addRow(table, text);
+        EXPECT_EQ(rowAt(table, 0), text);
+    }
+}
+
+// Once every number of a price text is given out, a new field's row is kept as its text.
+TEST(Capture, RowsStayRightWhenThePriceNumbersRunOut) {
+    RowTable table;
+    for (uint32_t i = 0; i < priceIdCount; ++i)
+        ASSERT_NE(priceTextId(table.prices, std::to_string(i)), noPriceId);
+    buildRow(table,
+             "01/02/91  "
+             "    12 3/8"
+             "      2000"
+             "    100000"
+             "     15200");
+    ASSERT_EQ(rowCount(table), 1u);
+    EXPECT_EQ(static_cast<uint16_t>(table.rows[0].word[0]), textRowMark);
+    EXPECT_EQ(rowAt(table, 0), "01 02 91      12.3750  2000.0000 100000.000      15200");
+}
+
+// The table keeps the span of its rows' day numbers as rows are added, in either form: every
+// valid day number lies within it, and it is at most a month wider at each end.
+TEST(Capture, TheDaySpanHoldsEveryRowsDayNumber) {
+    const std::string rest =
+        "        12"
+        "        11"
+        "        12"
+        "      1500";
+    std::vector<std::vector<std::string>> captures = {
+        {},
+        {"13/01/91  " + rest},                                            // no valid date
+        {"01/02/91  " + rest},                                            // one usual row
+        {"02/30/91  " + rest, "03/01/91  " + rest},                       // past the month's end
+        {"12/31/99  " + rest, "01/01/00  " + rest, "00/01/50  " + rest},  // both ends, invalid
+        {"01/02/1991" + rest, "06/15/91  " + rest},                       // a text row, a usual one
+        {"01/02/1991" + rest, "07/04/1976" + rest},                       // text rows only
+    };
+    for (const auto& lines : captures) {
+        RowTable table;
+        for (const std::string& line : lines) buildRow(table, line);
+        DaySpan span = daySpan(table);
+        int32_t first = INT32_MAX, last = INT32_MIN;
+        for (std::size_t i = 0; i < rowCount(table); ++i) {
+            int32_t day = rowDayNumber(rowAt(table, i));
+            if (day < 0) continue;
+            first = std::min(first, day);
+            last = std::max(last, day);
+        }
+        std::string what = lines.empty() ? "(none)" : lines.front();
+        if (first > last) {
+            EXPECT_GT(span.first, span.last) << what;
+            continue;
+        }
+        EXPECT_LE(span.first, first) << what;
+        EXPECT_GE(span.last, last) << what;
+        EXPECT_LE(first - span.first, 31) << what;
+        EXPECT_LE(span.last - last, 31) << what;
     }
 }
