@@ -249,13 +249,7 @@ KeyEvent TtyTerminal::readKey(Console& console) {
     for (;;) {
         if (int stopSignal = takeStopSignal()) throw ProgramEnd{128 + stopSignal, {}};
         show(console);
-        // Keys typed while the screen cannot be seen would act blindly; F3 quits without saving,
-        // as on the settings screen.
-        if (tooSmall()) {
-            bool quit = std::find(keys.begin(), keys.end(), keys::f3) != keys.end();
-            keys.clear();
-            if (quit) throw ProgramEnd{0, {}};
-        }
+        if (tooSmall()) takeKeysUnderNotice(keys);
         if (!keys.empty()) {
             KeyEvent key = keys.front();
             keys.erase(keys.begin());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/run_error.h"
+
 namespace {
 
 constexpr uint8_t normalAttribute = 0x07;
@@ -199,6 +201,12 @@ std::string tooSmallNotice(int columns, int rows) {
            "; vtwcfg needs at least " + std::to_string(screenColumns) + "x" +
            std::to_string(screenRows) +
            ". Make it larger, or press F3 or Ctrl-C to quit without saving.";
+}
+
+void takeKeysUnderNotice(std::vector<KeyEvent>& keys) {
+    bool quit = std::find(keys.begin(), keys.end(), keys::f3) != keys.end();
+    keys.clear();
+    if (quit) throw ProgramEnd{0, {}};
 }
 
 std::vector<std::string> wrapWords(std::string_view text, int width) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/pc_keys.h"
 #include "terminal/terminal_codes.h"
 
 // What the terminal shows, as far as the program knows; -1 where it does not know.
@@ -43,5 +44,8 @@ void presentNotice(const TerminalCodes& codes, TerminalShadow& shadow, std::stri
                    std::string& out);
 // What the full screen shows instead of a clipped screen on a terminal of `columns` x `rows`.
 std::string tooSmallNotice(int columns, int rows);
+// Keys typed while the notice stands would act blindly on a screen the user cannot see: they are
+// dropped, except that F3 quits without saving, as on the settings screen (ProgramEnd, status 0).
+void takeKeysUnderNotice(std::vector<KeyEvent>& keys);
 // The notice's lines at `width` columns: whole words, and a word wider than a line cut.
 std::vector<std::string> wrapWords(std::string_view text, int width);

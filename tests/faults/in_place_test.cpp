@@ -24,19 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// A capture of `rows` trading days, for a plot file of about 55 bytes a row.
-std::string capture(int rows) {
-    std::string text;
-    for (int i = 0; i < rows; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line,
-                      "%02d/%02d/%02d      12 3/8     12 1/8     12 1/4  %8d\r\n", i % 12 + 1,
-                      i % 28 + 1, 90 - i / 336 % 90, i);
-        text += line;
-    }
-    return text;
-}
-
 // The old plot file, with a second hard link so that it is written in place.
 struct InPlace : ::testing::Test {
     void SetUp() override {
@@ -143,7 +130,7 @@ TEST_F(InPlace, RefusedWhereTheOldContentsCannotBeKept) {
 TEST_F(InPlace, SecondSaveWaitsForTheFirst) {
     // Two conversions at once into the two names of one file: it ends as one plot or the other,
     // never a mixture.
-    dir.write("ETR97.DMP", capture(20000));
+    dir.write("ETR97.DMP", captureOfRows(20000));
     fs::create_hard_link(plot(), dir.file("OTHER.STK"));
     const std::string one = convert(dir, "ETR").exitStatus == 0 ? dir.read("ETR.STK") : "";
     const std::string two = convert(dir, "OTHER").exitStatus == 0 ? dir.read("ETR.STK") : "";

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -65,6 +66,19 @@ inline void expectSameFile(const Identity& before, const Identity& after, bool s
 
 inline std::string examples(const char* name) {
     return readExample(name);
+}
+
+// A capture of `rows` trading days, for a plot file of about 55 bytes a row.
+inline std::string captureOfRows(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line,
+                      "%02d/%02d/%02d      12 3/8     12 1/8     12 1/4  %8d\r\n", i % 12 + 1,
+                      i % 28 + 1, 90 - i / 336 % 90, i);
+        text += line;
+    }
+    return text;
 }
 
 // The plot file that a conversion of the example into `target` writes where nothing fails.

@@ -23,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// A capture large enough that a conversion takes a while (about 2 MB of plot file).
-std::string largeCapture() {
-    std::string text;
-    for (int i = 0; i < 40000; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line,
-                      "%02d/%02d/%02d      12 3/8     12 1/8     12 1/4  %8d\r\n", i % 12 + 1,
-                      i % 28 + 1, 90 - i / 336 % 90, i);
-        text += line;
-    }
-    return text;
-}
-
 // Starts CAPTX's conversion of ETR97.DMP into ETR.STK in `dir`, in a child process of its own.
 pid_t startConversion(const ScratchDirectory& dir) {
     pid_t child = ::fork();
@@ -57,7 +44,7 @@ struct Killed {
 };
 
 TEST(UnfinishedFiles, SignalAtARandomMomentLeavesAWholeFile) {
-    const std::string capture = largeCapture();
+    const std::string capture = captureOfRows(40000);  // about 2 MB of plot file: a while
     const Killed cases[] = {
         {"replaced, SIGKILL", false, SIGKILL}, {"replaced, SIGQUIT", false, SIGQUIT},
         {"replaced, SIGALRM", false, SIGALRM}, {"replaced, SIGUSR1", false, SIGUSR1},
