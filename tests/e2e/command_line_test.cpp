@@ -3,6 +3,9 @@
 // without a terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "tests/e2e/pty_session.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/run_program.h"
@@ -55,8 +58,11 @@ TEST(CommandLine, HelpAndVersionWithoutATerminal) {
         c.check(result.out);
         EXPECT_TRUE(dir.names().empty());
         // Standard output that cannot be written is a failure, not a success.
-        ProgramResult full = runWithoutTerminal(fromEnvironment(c.program), {c.option}, dir.path,
-                                                [] { freopen("/dev/full", "w", stdout); });
+        ProgramResult full =
+            runWithoutTerminal(fromEnvironment(c.program), {c.option}, dir.path, [] {
+                // No /dev/full: the status tells (126).
+                if (!std::freopen("/dev/full", "w", stdout)) std::_Exit(126);
+            });
         EXPECT_EQ(full.exitStatus, 1);
         EXPECT_NE(full.err, "");
     }

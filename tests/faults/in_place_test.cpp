@@ -70,7 +70,7 @@ TEST_F(InPlace, CopyBesideIsWholeWithTheFilesOwnerGroupAndMode) {
     // the owner's as the file is.
     if (!superuser()) GTEST_SKIP() << "giving a file to another user needs the superuser";
     dir.write("ETR.STK", converted + "old rows\r\n");
-    ::chown(plot().c_str(), nobody, nobody);
+    ASSERT_EQ(::chown(plot().c_str(), nobody, nobody), 0);
     ::chmod(plot().c_str(), 0640);
     ProgramResult run = convert(dir, "ETR", [] { raiseAtNextFsync(SIGKILL, 3); });
     EXPECT_EQ(run.exitStatus, 128 + SIGKILL);
@@ -115,7 +115,7 @@ TEST_F(InPlace, RefusedWhereTheOldContentsCannotBeKept) {
         here.write("ETR97.DMP", examples("ETR97.DMP"));
         ::chmod(here.path.c_str(), 0777);
         here.write("ETR.STK", oldPlot);
-        ::chown(here.file("ETR.STK").c_str(), 0, nobody);
+        ASSERT_EQ(::chown(here.file("ETR.STK").c_str(), 0, nobody), 0);
         ::chmod(here.file("ETR.STK").c_str(), c.mode);
         const Identity before = identityOf(here.file("ETR.STK"));
         ProgramResult run = convert(here, "ETR", dropSuperuser);
@@ -164,7 +164,7 @@ TEST_F(InPlace, FullDiskGivesUpTheCopyBeside) {
             ::chdir(disk.c_str()) != 0)
             return setUpFailed;
         writeFile("f.txt", oldText);
-        ::link("f.txt", "g.txt");
+        if (::link("f.txt", "g.txt") != 0) return setUpFailed;
         writeFile("filler", std::string(96 * 1024, 'x'));  // 100 KB left
         int status = runProgram(
             [&] {

@@ -82,7 +82,7 @@ TEST_F(SharedFolder, OtherUsersLinksAndFilesAreRefused) {
         return [=](const ScratchDirectory& folder) {
             ::chmod(folder.path.c_str(), folderMode);
             fs::create_symlink(to, folder.file("EVIL.STK"));
-            ::lchown(folder.file("EVIL.STK").c_str(), owner, owner);
+            ASSERT_EQ(::lchown(folder.file("EVIL.STK").c_str(), owner, owner), 0);
         };
     };
     const std::string victim = safe.file("victim");
@@ -99,13 +99,13 @@ TEST_F(SharedFolder, OtherUsersLinksAndFilesAreRefused) {
          [](const ScratchDirectory& folder) {
              folder.write("EVIL.STK", "nobody's\r\n");
              ::chmod(folder.file("EVIL.STK").c_str(), 0666);
-             ::chown(folder.file("EVIL.STK").c_str(), nobody, nobody);
+             ASSERT_EQ(::chown(folder.file("EVIL.STK").c_str(), nobody, nobody), 0);
          },
          5},
         {"nobody's FIFO with no reader",
          [](const ScratchDirectory& folder) {
              ::mkfifo(folder.file("EVIL.STK").c_str(), 0666);
-             ::chown(folder.file("EVIL.STK").c_str(), nobody, nobody);
+             ASSERT_EQ(::chown(folder.file("EVIL.STK").c_str(), nobody, nobody), 0);
          },
          5},
         // What the system itself allows is allowed: the superuser's own link in the shared
@@ -148,7 +148,7 @@ TEST_F(SharedFolder, OtherUsersLinkToAFolderOnTheWayIsRefused) {
     // sub -> the superuser's own folder, nobody's link in the shared folder: the plot file
     // sub/EVIL.STK would be made there.
     fs::create_symlink(safe.path, shared.file("sub"));
-    ::lchown(shared.file("sub").c_str(), nobody, nobody);
+    ASSERT_EQ(::lchown(shared.file("sub").c_str(), nobody, nobody), 0);
     ProgramResult run = convert(shared, "sub/EVIL");
     expectRunError(run, 5, "writePlotFile sub/EVIL.STK");
     EXPECT_FALSE(fs::exists(safe.file("EVIL.STK")));
@@ -195,7 +195,7 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
         }
         ScratchDirectory folder, other;
         folder.write("ETR97.DMP", examples("ETR97.DMP"));
-        ::chown(folder.path.c_str(), nobody, nobody);
+        ASSERT_EQ(::chown(folder.path.c_str(), nobody, nobody), 0);
         ::chmod(folder.path.c_str(), 0755);
         folder.write("ETR.STK", oldPlot);
         ::chmod(folder.file("ETR.STK").c_str(), 04711);
@@ -203,10 +203,10 @@ TEST_F(SharedFolder, NamesSwappedDuringTheSaveNeverMixTwoFiles) {
         if (c.hardLinked) fs::create_hard_link(folder.file("ETR.STK"), other.file("link"));
         if (c.swapForLink) {
             fs::create_symlink("/dev/zero", folder.file("X"));
-            ::lchown(folder.file("X").c_str(), nobody, nobody);
+            ASSERT_EQ(::lchown(folder.file("X").c_str(), nobody, nobody), 0);
         } else {
             folder.write("X", "nobody's\r\n");
-            ::chown(folder.file("X").c_str(), nobody, nobody);
+            ASSERT_EQ(::chown(folder.file("X").c_str(), nobody, nobody), 0);
         }
         const std::string a = folder.file("ETR.STK"), b = folder.file("X");
         const std::string converted = convertedExample("ETR");

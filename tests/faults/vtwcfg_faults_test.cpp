@@ -179,7 +179,7 @@ TEST_F(VtwcfgFaults, OtherUsersLinkSwappedInDuringTheEditIsRefused) {
     safe.write("victim", "the superuser's own file\r\n");
     ::chmod(safe.file("victim").c_str(), 0600);
     ::chmod(dir.path.c_str(), 01777);
-    ::chown(dir.file("konphig.sys").c_str(), 65534, 65534);
+    ASSERT_EQ(::chown(dir.file("konphig.sys").c_str(), 65534, 65534), 0);
     const std::string victim = safe.file("victim"), name = dir.file("konphig.sys");
     ProgramResult run = vtwcfg(changeAndSave, {}, [&] {
         ::unlink(name.c_str());
